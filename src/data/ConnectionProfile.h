@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// Where a connection goes. Both servers share the port and the account.
+struct ConnectionProfile {
+    QString host;
+    QString database;
+    QString password;
+
+    static constexpr unsigned int port = 3306;
+    static constexpr const char* account = "tarnwell";
+    static constexpr unsigned int connectTimeoutSeconds = 15;
+    // Both connections exchange all text in this character set.
+    static constexpr const char* characterSet = "euckr";
+
+    // The directory server maps manager accounts to counselling servers.
+    [[nodiscard]] static ConnectionProfile directory();
+    // The counselling server named by the directory.
+    [[nodiscard]] static ConnectionProfile counselling(const QString& host);
+};
+
+} // namespace orvane

@@ -1,0 +1,218 @@
+// The start-up sequence as the program runs it: settings file read, sign-in,
+// settings file written, main window, exit code.
+#include "app/Messages.h"
+#include "app/Startup.h"
+#include "login/login.h"
+#include "main/Main.h"
+#include "support/ModalDriver.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const QString kProgram = QStringLiteral("/opt/orvane/OrvaneViewer");
+
+// What the user does in the sign-in dialog.
+struct Typing {
+    QString id, password, phone;
+    bool save = true;
+    bool cancel = false;
+};
+
+// What the sign-in dialog showed before the user typed.
+struct Prefill {
+    QString id, password, phone;
+    bool save = false;
+};
+
+struct Run {
+    int exitCode = -1;
+    Prefill prefill;
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    bool mainWindowShown = false;
+};
+
+Run runIn(const QString& folder, const Typing& typing)
+{
+    Run run;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    ModalDriver driver;
+    driver.onModal = [&](QWidget* modal) {
+        auto* login = qobject_cast<TfmLogin*>(modal);
+        if (!login)
+            return;
+        run.prefill = {login->etId->text(), login->etPassword->text(), login->etPhone->text(),
+                       login->cbSaveLogin->isChecked()};
+        if (typing.cancel) {
+            login->bnCancel->click();
+            return;
+        }
+        login->etId->setText(typing.id);
+        login->etPassword->setText(typing.password);
+        login->etPhone->setText(typing.phone);
+        login->cbSaveLogin->setChecked(typing.save);
+        login->bnOK->click();
+    };
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TfmMain*>(window) && window->isVisible()) {
+                run.mainWindowShown = window->windowTitle() == QStringLiteral("Orvane Viewer");
+                window->close();
+            }
+        }
+    });
+    closer.start(20);
+    run.exitCode = runProgram(kProgram);
+    for (const ModalDriver::Message& m : driver.messages()) {
+        run.messages << m.text;
+        run.icons << m.icon;
+    }
+    QDir::setCurrent(previous);
+    return run;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+const Typing kGoodSignIn{QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("01012345678")};
+
+} // namespace
+
+class tst_startup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("OrvaneViewer.ini")); }
+
+private slots:
+    void initTestCase()
+    {
+        clearDirectory();
+        clearCounselling();
+        addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), QStringLiteral("127.0.0.2"));
+        addCounsellor(QStringLiteral("C01"), QStringLiteral("박상담"), QStringLiteral("01012345678"));
+    }
+
+    void init()
+    {
+        QFile::remove(iniPath());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("program") << "/usr/bin/OrvaneViewer" << "Orvaneviewer" << "OrvaneViewer.ini";
+        QTest::newRow("with extension") << "/x/OrvaneViewer.exe" << "Orvaneviewer" << "OrvaneViewer.ini";
+        QTest::newRow("cut at first dot") << "/x/ORVANE.VIEWER.exe" << "Orvane" << "ORVANE.VIEWER.ini";
+    }
+    void names()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(QString, settings);
+        QCOMPARE(applicationTitleFor(path), title);
+        QCOMPARE(settingsFileNameFor(path), settings);
+    }
+
+    void cancelledSignInWritesNothing()
+    {
+        const Run run = runIn(m_dir.path(), {.cancel = true});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.mainWindowShown);
+        QVERIFY(!QFile::exists(iniPath()));
+        QCOMPARE(run.prefill.save, false);
+        QCOMPARE(run.prefill.id, QString());
+    }
+
+    void failedSignInLeavesTheFileUntouched()
+    {
+        const QByteArray before = "[login]\nsave=1\nuser=kim1\npassword=old\nphone=01012345678\n";
+        writeFile(iniPath(), before);
+        const Run run = runIn(m_dir.path(), {QStringLiteral("kim1"), QStringLiteral("wrong"),
+                                             QStringLiteral("01012345678")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.messages, QStringList{"아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다."});
+        QVERIFY(!run.mainWindowShown);
+        QCOMPARE(readFile(iniPath()), before);
+    }
+
+    void firstSignInCreatesThePrivateFile()
+    {
+        const Run run = runIn(m_dir.path(), kGoodSignIn);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.messages.isEmpty());
+        QVERIFY(run.mainWindowShown);
+        QCOMPARE(readFile(iniPath()), QByteArray("[login]\nsave=1\nuser=kim1\npassword=pass\nphone=01012345678\n"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+        // The next start fills the dialog from it.
+        const Run again = runIn(m_dir.path(), kGoodSignIn);
+        QCOMPARE(again.prefill.save, true);
+        QCOMPARE(again.prefill.id, QStringLiteral("kim1"));
+        QCOMPARE(again.prefill.password, QStringLiteral("pass"));
+        QCOMPARE(again.prefill.phone, QStringLiteral("01012345678"));
+    }
+
+    void untickedBoxEmptiesTheKeys()
+    {
+        writeFile(iniPath(), "[login]\nsave=0x1\nuser=kim1\npassword=pass\nphone=01012345678\n");
+        Typing typing = kGoodSignIn;
+        typing.save = false;
+        const Run run = runIn(m_dir.path(), typing);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.prefill.save, true);
+        QCOMPARE(run.prefill.id, QStringLiteral("kim1"));
+        QCOMPARE(readFile(iniPath()), QByteArray("[login]\nsave=0\nuser=\npassword=\nphone=\n"));
+    }
+
+    void saveOffLeavesTheBoxesEmpty()
+    {
+        writeFile(iniPath(), "[LOGIN]\nSave=0\nuser=kim1\npassword=pass\nphone=01012345678\n");
+        const Run run = runIn(m_dir.path(), {.cancel = true});
+        QCOMPARE(run.prefill.save, false);
+        QCOMPARE(run.prefill.id, QString());
+        QCOMPARE(run.prefill.password, QString());
+        QCOMPARE(run.prefill.phone, QString());
+    }
+
+    void refusedWriteEndsWithExitCodeOne()
+    {
+        // Root ignores a read-only folder's mode, but no file can be made in /proc.
+        const Run run = runIn(QStringLiteral("/proc"), kGoodSignIn);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.messages, QStringList{"Unable to write to /proc/OrvaneViewer.ini"});
+        QVERIFY(!run.mainWindowShown);
+    }
+};
+
+QTEST_MAIN(tst_startup)
+#include "tst_startup.moc"

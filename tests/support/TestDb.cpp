@@ -1,0 +1,96 @@
+#include "support/TestDb.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace orvane::test {
+namespace {
+
+Connection& connected(Connection& db, const ConnectionProfile& profile)
+{
+    if (!db.isConnected())
+        db.connect(profile);
+    return db;
+}
+
+} // namespace
+
+Connection& directoryDb()
+{
+    static Connection db;
+    return connected(db, ConnectionProfile::directory());
+}
+
+Connection& counsellingDb()
+{
+    static Connection db;
+    return connected(db, ConnectionProfile::counselling(QStringLiteral("127.0.0.2")));
+}
+
+void exec(Connection& db, const QString& sql)
+{
+    db.execute(sql);
+}
+
+QString scalar(Connection& db, const QString& sql)
+{
+    const ResultSet answer = db.query(sql);
+    return answer.rowCount() > 0 ? answer.text(0, 0) : QString();
+}
+
+void clearDirectory()
+{
+    for (const char* table : {"manager", "server"})
+        exec(directoryDb(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+}
+
+void clearCounselling()
+{
+    for (const char* table : {"admit", "user", "user2", "result", "result2"})
+        exec(counsellingDb(), QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+}
+
+void addManager(const QString& user, const QString& password, const QString& scode, const QString& ip)
+{
+    Connection& db = directoryDb();
+    exec(db, QStringLiteral("INSERT INTO manager(user,password,scode) VALUES('%1','%2','%3')")
+                 .arg(db.escape(user), db.escape(password), db.escape(scode)));
+    if (!ip.isNull())
+        exec(db, QStringLiteral("INSERT INTO server(scode,ip,company) VALUES('%1','%2','상담센터')")
+                     .arg(db.escape(scode), db.escape(ip)));
+}
+
+void addCounsellor(const QString& ucode, const QString& name, const QString& phone)
+{
+    Connection& db = counsellingDb();
+    exec(db, QStringLiteral("INSERT INTO user2(ucode,name,phone) VALUES('%1','%2','%3')")
+                 .arg(db.escape(ucode), db.escape(name), db.escape(phone)));
+}
+
+int otherConnections(Connection& db)
+{
+    // The server ends a closed session's thread shortly after the client goes.
+    int count = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        count = scalar(db, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                          "WHERE USER='tarnwell' AND ID<>CONNECTION_ID()"))
+                    .toInt();
+        if (count == 0)
+            break;
+        QTest::qWait(20);
+    }
+    return count;
+}
+
+void serverControl(const QString& action, const QString& server)
+{
+    const QString dbctl = qEnvironmentVariable("ORVANE_DBCTL");
+    QVERIFY2(!dbctl.isEmpty(), "ORVANE_DBCTL is not set: run the tests through scripts/test");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(dbctl, {action, server});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+} // namespace orvane::test

@@ -115,17 +115,37 @@ quint64 Connection::execute(const QString& sql)
 
 QString Connection::escape(const QString& text) const
 {
-    const QByteArray bytes = codec::toServer(text);
-    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
-    unsigned long length = 0;
-    if (m_handle) {
-        length = mysql_real_escape_string(m_handle.get(), escaped.data(), bytes.constData(),
-                                          static_cast<unsigned long>(bytes.size()));
-    } else {
-        length = mysql_escape_string(escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    // Refuse what the server cannot hold before anything else.
+    (void)codec::toServer(text);
+
+    // Only ASCII characters ever need escaping, and the client library's
+    // euckr rules do not know code page 949's extra double-byte pairs (it
+    // would mangle them), so it sees the ASCII runs only.
+    QString out;
+    out.reserve(text.size() + 8);
+    QByteArray run;
+    QByteArray escaped;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        escaped.resize(run.size() * 2 + 1);
+        const auto length = m_handle ? mysql_real_escape_string(m_handle.get(), escaped.data(), run.constData(),
+                                                                static_cast<unsigned long>(run.size()))
+                                     : mysql_escape_string(escaped.data(), run.constData(),
+                                                           static_cast<unsigned long>(run.size()));
+        out += QLatin1StringView(escaped.constData(), static_cast<qsizetype>(length));
+        run.clear();
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            run += static_cast<char>(c.unicode());
+        } else {
+            flush();
+            out += c;
+        }
     }
-    escaped.truncate(static_cast<qsizetype>(length));
-    return codec::fromServer(escaped);
+    flush();
+    return out;
 }
 
 } // namespace orvane

@@ -18,26 +18,31 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-QStringEncoder& encoder()
+// One converter each, made once: opening an ICU converter is not cheap.
+// After an error ICU's converter is not usable again, so it is made anew, in
+// place: Qt's ICU error counting points at the converter's own address, so
+// a converter must never be moved or assigned.
+std::optional<QStringEncoder>& encoderSlot()
 {
-    static QStringEncoder instance(kServerEncoding, QStringConverter::Flag::Stateless);
-    return instance;
+    static std::optional<QStringEncoder> slot;
+    return slot;
 }
 
-QStringDecoder& decoder()
+std::optional<QStringDecoder>& decoderSlot()
 {
-    static QStringDecoder instance(kServerEncoding, QStringConverter::Flag::Stateless);
-    return instance;
+    static std::optional<QStringDecoder> slot;
+    return slot;
 }
 
 // Encodes, reporting failure instead of the converter's silent "?".
 std::optional<QByteArray> tryEncode(QStringView text)
 {
-    QStringEncoder& enc = encoder();
-    enc.resetState();
-    QByteArray bytes = enc.encode(text);
-    if (enc.hasError()) {
-        enc.resetState();
+    std::optional<QStringEncoder>& enc = encoderSlot();
+    if (!enc)
+        enc.emplace(kServerEncoding);
+    QByteArray bytes = enc->encode(text);
+    if (enc->hasError()) {
+        enc.emplace(kServerEncoding);
         return std::nullopt;
     }
     return bytes;
@@ -64,10 +69,12 @@ QString fromServer(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder& dec = decoder();
-    dec.resetState();
-    QString text = dec.decode(bytes);
-    dec.resetState();
+    std::optional<QStringDecoder>& dec = decoderSlot();
+    if (!dec)
+        dec.emplace(kServerEncoding);
+    QString text = dec->decode(bytes);
+    if (dec->hasError())
+        dec.emplace(kServerEncoding);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +101,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 const Typing kGoodSignIn{QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("01012345678")};
+const Typing kCancel{{}, {}, {}, false, true};
 
 } // namespace
 
@@ -143,7 +145,7 @@ private slots:
 
     void cancelledSignInWritesNothing()
     {
-        const Run run = runIn(m_dir.path(), {.cancel = true});
+        const Run run = runIn(m_dir.path(), kCancel);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!run.mainWindowShown);
         QVERIFY(!QFile::exists(iniPath()));
@@ -197,7 +199,7 @@ private slots:
     void saveOffLeavesTheBoxesEmpty()
     {
         writeFile(iniPath(), "[LOGIN]\nSave=0\nuser=kim1\npassword=pass\nphone=01012345678\n");
-        const Run run = runIn(m_dir.path(), {.cancel = true});
+        const Run run = runIn(m_dir.path(), kCancel);
         QCOMPARE(run.prefill.save, false);
         QCOMPARE(run.prefill.id, QString());
         QCOMPARE(run.prefill.password, QString());

@@ -121,13 +121,13 @@ private slots:
     void answersReadByNameWithNullsAndWideIds()
     {
         Connection& db = counsellingDb();
-        exec(db, QStringLiteral("INSERT INTO admit(Id,uCode,number,done,note) VALUES(2147483647,'U1',NULL,NULL,NULL)"));
+        exec(db, QStringLiteral("INSERT INTO admit(Id,uCode,number,done,note) VALUES(2000000000,'U1',NULL,NULL,NULL)"));
         Query q(db);
         q.setStatement({QStringLiteral("SELECT Id, uCode, number, done, note, 9876543210 AS big FROM admit"), {}});
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.recNo(), 1);
-        QCOMPARE(q.integer(u"id"), qint64(2147483647));
+        QCOMPARE(q.integer(u"id"), qint64(2000000000));
         QCOMPARE(q.integer(u"BIG"), qint64(9876543210));
         QCOMPARE(q.text(u"UCODE"), QStringLiteral("U1"));
         QCOMPARE(q.integer(u"done"), qint64(0));

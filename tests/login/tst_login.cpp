@@ -23,9 +23,10 @@ const QString kMaskedLookup = QStringLiteral(
 
 struct Outcome {
     QStringList messages;
+    QStringList boxStyles;
     bool stillOpen;
     int result;
-    QWidget* focus;
+    QString focus;
 };
 
 } // namespace
@@ -46,13 +47,18 @@ class tst_login : public QObject {
         ModalDriver driver;
         driver.onMessage = std::move(onMessage);
         QTest::mouseClick(dialog.bnOK, Qt::LeftButton);
-        for (const ModalDriver::Message& m : driver.messages()) {
-            // Every message is a plain box with one OK button and the program's title.
-            QCOMPARE_EQ(m.icon, QMessageBox::NoIcon);
-            QCOMPARE_EQ(m.buttons, 1);
-            QCOMPARE_EQ(m.caption, QStringLiteral("Tst_login"));
-        }
-        return {driver.texts(), dialog.isVisible(), dialog.result(), dialog.focusWidget()};
+        QStringList styles;
+        for (const ModalDriver::Message& m : driver.messages())
+            styles << QStringLiteral("icon %1, %2 button(s), %3").arg(int(m.icon)).arg(m.buttons).arg(m.caption);
+        return {driver.texts(), styles, dialog.isVisible(), dialog.result(),
+                dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString()};
+    }
+
+    // Every message is a plain box with one OK button and the program's title.
+    static void expectPlainBoxes(const Outcome& outcome)
+    {
+        for (const QString& style : outcome.boxStyles)
+            QCOMPARE(style, QStringLiteral("icon 0, 1 button(s), tst_login"));
     }
 
     void expectNoConnectionsLeft()
@@ -107,9 +113,9 @@ private slots:
         QFETCH(QString, focus);
         const Outcome outcome = signIn(id, password, phone);
         QCOMPARE(outcome.messages, QStringList{message});
+        expectPlainBoxes(outcome);
         QVERIFY(outcome.stillOpen);
-        QVERIFY(outcome.focus);
-        QCOMPARE(outcome.focus->objectName(), focus);
+        QCOMPARE(outcome.focus, focus);
         QVERIFY(m_context.MyHost.isEmpty());
     }
 
@@ -170,6 +176,7 @@ private slots:
             counsellingOpen = otherConnections(counsellingDb());
         });
         QCOMPARE(outcome.messages, QStringList{message});
+        expectPlainBoxes(outcome);
         QVERIFY(!outcome.stillOpen);
         QCOMPARE(outcome.result, int(ModalForm::mrCancel));
         // The connection is closed after a stage's own message, before the error guard's.

@@ -47,7 +47,7 @@ void clearDirectory()
 void clearCounselling()
 {
     for (const char* table : {"admit", "user", "user2", "result", "result2"})
-        exec(counsellingDb(), QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        exec(counsellingDb(), QStringLiteral("TRUNCATE TABLE `%1`").arg(QLatin1String(table)));
 }
 
 void addManager(const QString& user, const QString& password, const QString& scode, const QString& ip)

@@ -55,6 +55,7 @@ int startUp(const QString& programPath)
 
     TfmMain fmMain(context);
     TfmEditResult fmEditResult(&fmMain);
+    fmMain.setEditResult(&fmEditResult);
     fmMain.show();
     return QApplication::exec();
 }

@@ -2,14 +2,199 @@
 
 #include "app/Fonts.h"
 
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace orvane {
+namespace {
+
+constexpr int kClientWidth = 498;
+constexpr int kClientHeight = 203;
+const QColor kChosen(255, 0, 0);
+
+QPushButton* formButton(const QString& caption, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void paintButton(QPushButton* button, const QColor& face, const QColor& text)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, face);
+    palette.setColor(QPalette::ButtonText, text);
+    button->setPalette(palette);
+}
+
+} // namespace
 
 TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
 {
     setObjectName(QStringLiteral("fmEditResult"));
     setWindowTitle(QStringLiteral("삼담결과 등록"));
     setFont(koreanFont(9));
-    setFixedSize(498, 203);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    const int menuTop = kClientHeight - 10 - 31;
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(5, 5, kClientWidth - 10, menuTop - 6 - 5);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(0);
+
+    auto* top = new QWidget(panel);
+    top->setFixedHeight(32);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(10, 0, 0, 0);
+    topRow->setSpacing(0);
+    cbDone = new QCheckBox(QStringLiteral("결과 등록 확인시 완료처리함"), top);
+    cbDone->setObjectName(QStringLiteral("cbDone"));
+    topRow->addWidget(cbDone);
+    topRow->addStretch(1);
+    bnCallKeyboard = formButton(QStringLiteral("⌨"), QStringLiteral("bnCallKeyboard"), top);
+    bnCallKeyboard->setFixedSize(49, 32);
+    bnCallKeyboard->setFlat(true);
+    bnCallMic = formButton(QStringLiteral("🎤"), QStringLiteral("bnCallMic"), top);
+    bnCallMic->setFixedSize(39, 32);
+    bnCallMic->setFlat(true);
+    topRow->addWidget(bnCallKeyboard);
+    topRow->addWidget(bnCallMic);
+    column->addWidget(top);
+
+    mmNote = new QPlainTextEdit(panel);
+    mmNote->setObjectName(QStringLiteral("mmNote"));
+    mmNote->setFrameShape(QFrame::NoFrame);
+    mmNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmNote->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves to the check box instead of typing a tab; Enter starts a new line.
+    mmNote->setTabChangesFocus(true);
+    column->addWidget(mmNote, 1);
+
+    pnResult = new QFrame(panel);
+    pnResult->setObjectName(QStringLiteral("pnResult"));
+    pnResult->setFixedHeight(34);
+    column->addWidget(pnResult);
+    bn1 = formButton(QStringLiteral("-"), QStringLiteral("bn1"), pnResult);
+    bn2 = formButton(QStringLiteral("-"), QStringLiteral("bn2"), pnResult);
+    bn3 = formButton(QStringLiteral("-"), QStringLiteral("bn3"), pnResult);
+    bn4 = formButton(QStringLiteral("-"), QStringLiteral("bn4"), pnResult);
+    // The widths as laid out before they are made equal: the row less the margins.
+    const int rowWidth = panel->width() - 4;
+    const int designWidths[4] = {100, 120, 130, rowWidth - 8 - 350};
+    int left = 0;
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* button = resultButtons()[std::size_t(i)];
+        button->setFlat(true);
+        button->setAutoFillBackground(true);
+        button->setGeometry(left + 1, 1, designWidths[i], 32);
+        left += designWidths[i] + 2;
+        connect(button, &QPushButton::clicked, this, [this, button] { runHandler([this, button] { bnClick(button); }); });
+    }
+
+    pnMenu = new QFrame(this);
+    pnMenu->setObjectName(QStringLiteral("pnMenu"));
+    pnMenu->setGeometry(5, menuTop, kClientWidth - 10, 31);
+    bnOK = formButton(QStringLiteral("확인"), QStringLiteral("bnOK"), pnMenu);
+    bnCancel = formButton(QStringLiteral("취소"), QStringLiteral("bnCancel"), pnMenu);
+    bnOK->setGeometry(1, 0, 70, 31);
+    bnCancel->setGeometry(73, 0, 70, 31);
+    connect(bnOK, &QPushButton::clicked, this, formHandler(this, &TfmEditResult::bnOKClick));
+    connect(bnCancel, &QPushButton::clicked, this, formHandler(this, &TfmEditResult::bnCancelClick));
+
+    setTabOrder(mmNote, cbDone);
+    FormCreate();
+    ClearButton();
+}
+
+void TfmEditResult::FormCreate()
+{
+    const int left = (pnMenu->width() - 2 * (bnOK->width() + 1)) / 2;
+    bnOK->move(left, 0);
+    bnCancel->move(left + bnOK->width() + 2, 0);
+
+    int sum = 0;
+    for (QPushButton* button : resultButtons())
+        sum += button->width();
+    const int width = sum / 4;
+    const int rowRight = bn4->geometry().right();
+    bn1->resize(width, bn1->height());
+    bn2->setGeometry(bn1->geometry().right() + 3, 1, bn1->width(), bn1->height());
+    bn3->setGeometry(bn2->geometry().right() + 3, 1, bn1->width(), bn1->height());
+    // bn4 fills the rest of the row.
+    const int bn4Left = bn3->geometry().right() + 3;
+    bn4->setGeometry(bn4Left, 1, rowRight - bn4Left + 1, bn1->height());
+
+    mmNote->clear();
+}
+
+void TfmEditResult::showEvent(QShowEvent* event)
+{
+    ModalForm::showEvent(event);
+    runHandler([this] { FormShow(); });
+    (m_lastFocus ? m_lastFocus : mmNote)->setFocus();
+}
+
+void TfmEditResult::hideEvent(QHideEvent* event)
+{
+    m_lastFocus = focusWidget();
+    // Later showings keep the place the dialog had; only the first is centred.
+    setAttribute(Qt::WA_Moved);
+    ModalForm::hideEvent(event);
+}
+
+void TfmEditResult::FormShow()
+{
+    bnOK->setEnabled(false);
+    mmNote->clear();
+    ClearButton();
+}
+
+void TfmEditResult::ClearButton()
+{
+    for (QPushButton* button : resultButtons())
+        paintButton(button, palette().color(QPalette::Button), Qt::black);
+}
+
+void TfmEditResult::bnClick(QPushButton* button)
+{
+    ClearButton();
+    bnOK->setEnabled(true);
+    paintButton(button, kChosen, Qt::white);
+}
+
+int TfmEditResult::SelectedBtnIndex() const
+{
+    const auto buttons = resultButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->palette().color(QPalette::Button) == kChosen)
+            return int(i) + 1;
+    return 0;
+}
+
+QPushButton* TfmEditResult::resultButton(int index) const
+{
+    return resultButtons().at(std::size_t(index - 1));
+}
+
+void TfmEditResult::bnOKClick()
+{
+    setModalResult(mrOk);
+}
+
+void TfmEditResult::bnCancelClick()
+{
+    setModalResult(mrCancel);
 }
 
 } // namespace orvane

@@ -1,19 +1,93 @@
 #pragma once
 
+#include "data/Connection.h"
+#include "data/Query.h"
+
+#include <QTimer>
 #include <QWidget>
+
+class QLabel;
+class QRadioButton;
+class QTableView;
+class QToolButton;
 
 namespace orvane {
 
 struct SignInContext;
+class CallListDelegate;
+class CallListModel;
+class CallListQuery;
+class DetailPanel;
+class TfmEditResult;
 
-// The main window: the counsellor's call list and the current call's details.
+// The main window: the counsellor's call list, re-read every 60 seconds, and
+// the current call's details.
 class TfmMain final : public QWidget {
     Q_OBJECT
 public:
     explicit TfmMain(const SignInContext& context, QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // The result entry dialog, made after this window.
+    void setEditResult(TfmEditResult* dialog) { fmEditResult = dialog; }
+
+    // Controls
+    QLabel* lbCallTime;
+    QToolButton* bnRefresh;
+    QToolButton* bnCopyLine;
+    QToolButton* bnCopyAll;
+    DetailPanel* G1;
+    QRadioButton* rbViewUnCheck;
+    QRadioButton* rbViewAll;
+    QToolButton* bnWriteResult;
+    QToolButton* bnDone;
+    QTableView* G21;
+    QLabel* lbCount;
+    QTimer Timer1;
+
+    // Handlers
+    void FormShow();
+    void FormClose();
+    void Query();
+    void QueryResult();
+    void rbViewClick();
+    void bnRefreshClick();
+    void Timer1Timer();
+    void S1DataChange();
+    void bnCopyAllClick();
+    void bnCopyLineClick();
+    void WndUserMsg(quint32 message, quint64 wParam);
+
+    // Runs the list statement again, keeping the current call.
+    void rerunList();
+
+    [[nodiscard]] const CallListQuery& list() const { return *Q1; }
+    [[nodiscard]] int countdown() const noexcept { return m_countdown; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    QWidget* buildDetailBar();
+    QWidget* buildListBar();
+    void buildCallList();
+    void showCountdownError(const QString& text);
+
     const SignInContext& m_context;
+    TfmEditResult* fmEditResult = nullptr;
+    Connection C1;
+    CallListQuery* Q1;
+    orvane::Query Q1_Temp{C1};
+    CallListModel* m_model;
+    CallListDelegate* m_delegate;
+    int m_countdown = 0;
+    bool m_shown = false;
+    bool m_countdownErrorOpen = false;
 };
+
+// "%d/%s" of the counter: the count grouped by the locale, kept to 8
+// significant digits (nine digits and more come out in scientific notation).
+[[nodiscard]] QString formatRecordCount(int count, const QLocale& locale);
 
 } // namespace orvane

@@ -13,18 +13,19 @@ Connection& connected(Connection& db, const ConnectionProfile& profile)
     return db;
 }
 
+Connection directoryFixture;
+Connection counsellingFixture;
+
 } // namespace
 
 Connection& directoryDb()
 {
-    static Connection db;
-    return connected(db, ConnectionProfile::directory());
+    return connected(directoryFixture, ConnectionProfile::directory());
 }
 
 Connection& counsellingDb()
 {
-    static Connection db;
-    return connected(db, ConnectionProfile::counselling(QStringLiteral("127.0.0.2")));
+    return connected(counsellingFixture, ConnectionProfile::counselling(QStringLiteral("127.0.0.2")));
 }
 
 void exec(Connection& db, const QString& sql)
@@ -91,6 +92,9 @@ void serverControl(const QString& action, const QString& server)
     process.start(dbctl, {action, server});
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
+    // The fixture's own sessions ended with the server: connect afresh.
+    directoryFixture.disconnect();
+    counsellingFixture.disconnect();
 }
 
 } // namespace orvane::test

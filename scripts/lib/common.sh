@@ -28,7 +28,7 @@ ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # start a server on 127.0.0.1:3306. The -core packages bring the binaries only.
 ORVANE_PACKAGES=(
     build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
-    libxcb1-dev mariadb-server-core mariadb-client-core xvfb xauth x11-utils
+    libxcb1-dev mariadb-server-core mariadb-client-core xvfb xauth x11-utils xdotool
     fonts-nanum
 )
 

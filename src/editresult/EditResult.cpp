@@ -1,6 +1,9 @@
 #include "editresult/EditResult.h"
 
 #include "app/Fonts.h"
+#include "app/Messages.h"
+#include "data/Statements.h"
+#include "data/TextCodec.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -158,6 +161,18 @@ void TfmEditResult::FormShow()
     bnOK->setEnabled(false);
     mmNote->clear();
     ClearButton();
+    // A note whose write failed comes back for its call, with its choice.
+    if (m_restore) {
+        mmNote->setPlainText(QString(m_restore->note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (m_restore->choice >= 1 && m_restore->choice <= 4)
+            bnClick(resultButton(m_restore->choice));
+        m_restore.reset();
+    }
+}
+
+TfmEditResult::Entry TfmEditResult::entry() const
+{
+    return {mmNote->toPlainText().replace(u'\n', QStringLiteral("\r\n")), SelectedBtnIndex()};
 }
 
 void TfmEditResult::ClearButton()
@@ -189,6 +204,11 @@ QPushButton* TfmEditResult::resultButton(int index) const
 
 void TfmEditResult::bnOKClick()
 {
+    // Refused here, with the note still open, rather than lost at the write.
+    if (const auto character = codec::firstUnencodable(mmNote->toPlainText())) {
+        showMessage(substitute(u"저장할 수 없는 문자[%s]가 있습니다.", {*character}));
+        return;
+    }
     setModalResult(mrOk);
 }
 

@@ -3,6 +3,7 @@
 #include "app/ModalForm.h"
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -43,6 +44,16 @@ public:
     // bn1 … bn4 by their 1-based index.
     [[nodiscard]] QPushButton* resultButton(int index) const;
 
+    // What was typed for a call: the note (line breaks as CR LF) and the choice.
+    struct Entry {
+        QString note;
+        int choice = 0;
+    };
+    // The entry as the dialog ended.
+    [[nodiscard]] Entry entry() const;
+    // An entry to show again at the next showing instead of an empty one.
+    void setEntryToRestore(std::optional<Entry> entry) { m_restore = std::move(entry); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -51,6 +62,7 @@ private:
     [[nodiscard]] std::array<QPushButton*, 4> resultButtons() const { return {bn1, bn2, bn3, bn4}; }
 
     QWidget* m_lastFocus = nullptr;
+    std::optional<Entry> m_restore;
 };
 
 } // namespace orvane

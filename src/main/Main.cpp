@@ -5,7 +5,6 @@
 #include "data/ConnectionProfile.h"
 #include "data/Statements.h"
 #include "develop/Develop.h"
-#include "editresult/EditResult.h"
 #include "main/CallListDelegate.h"
 #include "main/CallListModel.h"
 #include "main/CallListQuery.h"
@@ -14,6 +13,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -142,6 +142,8 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent) : QWidget(parent
     connect(bnRefresh, &QToolButton::clicked, this, handler(this, &TfmMain::bnRefreshClick));
     connect(bnCopyAll, &QToolButton::clicked, this, handler(this, &TfmMain::bnCopyAllClick));
     connect(bnCopyLine, &QToolButton::clicked, this, handler(this, &TfmMain::bnCopyLineClick));
+    connect(bnWriteResult, &QToolButton::clicked, this, handler(this, &TfmMain::bnWriteResultClick));
+    connect(bnDone, &QToolButton::clicked, this, handler(this, &TfmMain::bnDoneClick));
     // Both buttons signal a toggle; only the one becoming checked runs the list.
     for (QRadioButton* button : {rbViewUnCheck, rbViewAll}) {
         connect(button, &QRadioButton::toggled, this, [this](bool checked) {
@@ -396,6 +398,54 @@ void TfmMain::bnCopyLineClick()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(G1->valueAt(row));
+}
+
+void TfmMain::bnWriteResultClick()
+{
+    // The call is fixed now: a re-run while the dialog is open may move the
+    // current record, and the note belongs to the call it was typed for.
+    const qint64 id = Q1->integer(u"Id");
+    if (const auto kept = m_keptEntries.constFind(id); kept != m_keptEntries.cend()) {
+        // A write that seemed to fail may have landed before the connection went.
+        if (Q1->text(u"note").endsWith(u'/' + kept->note))
+            m_keptEntries.remove(id);
+    }
+    const auto kept = m_keptEntries.constFind(id);
+    fmEditResult->setEntryToRestore(kept != m_keptEntries.cend() ? std::optional(*kept) : std::nullopt);
+    if (fmEditResult->showModal() != ModalForm::mrOk) {
+        m_keptEntries.remove(id);
+        return;
+    }
+    const TfmEditResult::Entry entry = fmEditResult->entry();
+    m_keptEntries.insert(id, entry);
+    const int done = fmEditResult->cbDone->isChecked() ? 1 : 0;
+    writeThenRerun(statements::resultUpdate(C1, entry.choice, done, entry.note, id), id, true);
+}
+
+void TfmMain::bnDoneClick()
+{
+    const qint64 id = Q1->integer(u"Id");
+    writeThenRerun(statements::doneUpdate(id), id, false);
+}
+
+void TfmMain::writeThenRerun(const Statement& statement, qint64 id, bool writesKeptEntry)
+{
+    std::exception_ptr failure;
+    quint64 matched = 0;
+    try {
+        MyCmd1.setStatement(statement);
+        matched = MyCmd1.execute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // No matched row: the call is gone, and its note is kept all the same.
+    if (writesKeptEntry && !failure && matched > 0)
+        m_keptEntries.remove(id);
+    rerunList();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (matched == 0)
+        showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {id}));
 }
 
 void TfmMain::WndUserMsg(quint32 message, quint64 wParam)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/Command.h"
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "editresult/EditResult.h"
 
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,7 +21,6 @@ class CallListDelegate;
 class CallListModel;
 class CallListQuery;
 class DetailPanel;
-class TfmEditResult;
 
 // The main window: the counsellor's call list, re-read every 60 seconds, and
 // the current call's details.
@@ -57,6 +59,8 @@ public:
     void bnCopyAllClick();
     void bnCopyLineClick();
     void WndUserMsg(quint32 message, quint64 wParam);
+    void bnWriteResultClick();
+    void bnDoneClick();
 
     // Runs the list statement again, keeping the current call.
     void rerunList();
@@ -73,12 +77,19 @@ private:
     QWidget* buildListBar();
     void buildCallList();
     void showCountdownError(const QString& text);
+    // Runs an update of call `id`, then re-reads the list whatever happened;
+    // only then is a failure of the update shown (a failure of the re-read
+    // wins). A kept entry for the call is dropped once it is written.
+    void writeThenRerun(const Statement& statement, qint64 id, bool writesKeptEntry);
 
     const SignInContext& m_context;
     TfmEditResult* fmEditResult = nullptr;
     Connection C1;
     CallListQuery* Q1;
     orvane::Query Q1_Temp{C1};
+    Command MyCmd1{C1};
+    // Entries whose write failed, by call Id, until written or cancelled.
+    QHash<qint64, TfmEditResult::Entry> m_keptEntries;
     CallListModel* m_model;
     CallListDelegate* m_delegate;
     int m_countdown = 0;

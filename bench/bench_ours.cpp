@@ -1,0 +1,284 @@
+// The call list in the real main window, timed end to end.
+//
+//   bench_ours statement HOST UCODE
+//       writes the list statement the window sends for UCODE, in the bytes
+//       that go to the server, so bench_raw and the command-line client run
+//       exactly the same text
+//   bench_ours run HOST UCODE EXPECTED_ROWS [STATEMENT_FILE]
+//       one repetition in this process; prints one line of key=value pairs:
+//         mem_kb          growth of peak resident memory from just before the
+//                         window is shown (its first Query) until the list is
+//                         shown and painted
+//         load_ms         a second Query() and the window's paint after it
+//           load_query_ms   of which Query(): statement, fetch, model reset
+//           load_paint_ms   of which the paint
+//         rerun_ms        rerunList() with the last row current, and the paint
+//           rerun_query_ms  of which rerunList()
+//           rerun_paint_ms  of which the paint
+//         rows            the list's record count (must equal EXPECTED_ROWS)
+//         visible_rows    grid rows in the painted viewport
+//
+// Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// With ORVANE_BENCH_SCREENSHOT=FILE.png "run" saves the window after the
+// timed load (untimed), to see that the grid shows the rows.
+#include "app/AppError.h"
+#include "app/Fonts.h"
+#include "data/Connection.h"
+#include "data/ConnectionProfile.h"
+#include "data/Statements.h"
+#include "data/TextCodec.h"
+#include "main/CallListQuery.h"
+#include "main/Main.h"
+#include "main/SignInContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace orvane;
+
+namespace {
+
+long statusKb(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            value = std::strtol(line + keyLength + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(f);
+    return value;
+}
+
+// Sets the peak resident size back to the current one, so the next reading
+// of VmHWM shows the peak of what follows and not of start-up.
+void resetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+[[noreturn]] void fail(const QString& text)
+{
+    std::fprintf(stderr, "bench_ours: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+using Clock = std::chrono::steady_clock;
+double ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Counts the paints of the grid's viewport, to be sure the rows were drawn.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void waitExposed(QWidget& window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (timer.elapsed() > 10'000)
+            fail(QStringLiteral("the window was not exposed within 10 s"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// Paints the whole window now, the way the window system's request would.
+void paintNow(QWidget& window)
+{
+    window.repaint();
+    QCoreApplication::processEvents();
+}
+
+int visibleRows(const QTableView& grid)
+{
+    const int first = grid.rowAt(0);
+    int last = grid.rowAt(grid.viewport()->height() - 1);
+    if (last < 0)
+        last = grid.model()->rowCount() - 1;
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The list the window sends, with the filter the window starts with,
+// composed on a connection to the server as the window does.
+int printStatement(const QString& host, const QString& ucode)
+{
+    try {
+        const SignInContext context{.CurDir = {}, .MyHost = host, .MyUCode = ucode};
+        const TfmMain window(context); // not shown: only its starting filter is read
+        Connection connection;
+        connection.connect(ConnectionProfile::counselling(host));
+        const QByteArray bytes =
+            codec::toServer(statements::list(connection, ucode, window.rbViewUnCheck->isChecked()).text);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return 0;
+    } catch (const AppError& error) {
+        fail(QStringLiteral("cannot compose the list statement: ") + error.text());
+    }
+}
+
+int run(const QString& host, const QString& ucode, int expected, const QString& statementFile)
+{
+    // Fail with the reason instead of hanging in the window's error box.
+    try {
+        Connection probe;
+        probe.connect(ConnectionProfile::counselling(host));
+    } catch (const AppError& error) {
+        fail(QStringLiteral("cannot reach the counselling server at %1: %2").arg(host, error.text()));
+    }
+    // Any message box means a failure: report it and stop.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            fail(QStringLiteral("the window showed a message: ") + box->text());
+    });
+    watchdog.start(500);
+
+    // Pays Qt's own start-up (platform, style, fonts, the client library, the
+    // text converter) before the measured window: a window for a counsellor
+    // without calls, shown and painted, then closed.
+    {
+        const SignInContext context{.CurDir = {}, .MyHost = host, .MyUCode = QStringLiteral("BENCH-NO-CALLS")};
+        TfmMain warmUp(context);
+        warmUp.show();
+        waitExposed(warmUp);
+        paintNow(warmUp);
+        if (warmUp.list().recordCount() != 0)
+            fail(QStringLiteral("the warm-up counsellor has calls"));
+        warmUp.close();
+    }
+    QCoreApplication::processEvents();
+
+    const SignInContext context{.CurDir = {}, .MyHost = host, .MyUCode = ucode};
+    TfmMain window(context);
+    PaintCounter counter;
+    window.G21->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    // Memory: from just before show() (FormShow connects and runs the first
+    // Query) until the list is shown and painted.
+    resetPeak();
+    const long peakBefore = statusKb("VmHWM");
+    window.show();
+    waitExposed(window);
+    paintNow(window);
+    const long peakAfter = statusKb("VmHWM");
+    // The countdown's tick must not land inside a timed section.
+    window.Timer1.stop();
+
+    const CallListQuery& list = window.list();
+    if (!list.isOpen() || list.recordCount() != expected)
+        fail(QStringLiteral("the first list has %1 rows, expected %2").arg(list.recordCount()).arg(expected));
+    if (!statementFile.isEmpty()) {
+        QFile file(statementFile);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != codec::toServer(list.statement().text))
+            fail(QStringLiteral("the window sent another statement than the one in %1").arg(statementFile));
+    }
+
+    // Load: a second Query() and the paint after it.
+    int paints = counter.paints;
+    const auto loadStart = Clock::now();
+    window.Query();
+    const auto loadQueried = Clock::now();
+    paintNow(window);
+    const auto loadPainted = Clock::now();
+    if (list.recordCount() != expected)
+        fail(QStringLiteral("the list has %1 rows, expected %2").arg(list.recordCount()).arg(expected));
+    if (counter.paints == paints)
+        fail(QStringLiteral("the grid was not painted after Query()"));
+    const int shownRows = visibleRows(*window.G21);
+    if (shownRows < std::min(expected, 5))
+        fail(QStringLiteral("only %1 rows are visible in the grid").arg(shownRows));
+    // For a look at what was painted.
+    if (const QString shot = qEnvironmentVariable("ORVANE_BENCH_SCREENSHOT"); !shot.isEmpty())
+        window.grab().save(shot);
+
+    // Re-run with the last row current, chosen as a click in the grid does.
+    window.G21->setCurrentIndex(window.G21->model()->index(expected - 1, 0));
+    if (list.recNo() != expected)
+        fail(QStringLiteral("the last row did not become current (recNo %1)").arg(list.recNo()));
+    paintNow(window);
+    paints = counter.paints;
+    const auto rerunStart = Clock::now();
+    try {
+        window.rerunList();
+    } catch (const AppError& error) {
+        fail(QStringLiteral("rerunList failed: ") + error.text());
+    }
+    const auto rerunQueried = Clock::now();
+    paintNow(window);
+    const auto rerunPainted = Clock::now();
+    if (list.recordCount() != expected || list.recNo() != expected)
+        fail(QStringLiteral("after the re-run: recNo %1 of %2, expected the last of %3")
+                 .arg(list.recNo())
+                 .arg(list.recordCount())
+                 .arg(expected));
+    if (window.G21->currentIndex().row() != expected - 1)
+        fail(QStringLiteral("the grid's current row is %1 after the re-run").arg(window.G21->currentIndex().row()));
+    if (counter.paints == paints)
+        fail(QStringLiteral("the grid was not painted after the re-run"));
+
+    std::printf("rows=%d visible_rows=%d mem_kb=%ld load_ms=%.3f load_query_ms=%.3f load_paint_ms=%.3f "
+                "rerun_ms=%.3f rerun_query_ms=%.3f rerun_paint_ms=%.3f\n",
+                list.recordCount(), shownRows, peakAfter - peakBefore, ms(loadStart, loadPainted),
+                ms(loadStart, loadQueried), ms(loadQueried, loadPainted), ms(rerunStart, rerunPainted),
+                ms(rerunStart, rerunQueried), ms(rerunQueried, rerunPainted));
+    std::fflush(stdout);
+    window.close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installKoreanFontSubstitutes();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 3 && args[0] == u"statement")
+        return printStatement(args[1], args[2]);
+    if ((args.size() == 4 || args.size() == 5) && args[0] == u"run") {
+        bool ok = false;
+        const int expected = args[3].toInt(&ok);
+        if (ok && expected > 0)
+            return run(args[1], args[2], expected, args.value(4));
+    }
+    std::fprintf(stderr, "usage: bench_ours statement HOST UCODE\n"
+                         "       bench_ours run HOST UCODE EXPECTED_ROWS [STATEMENT_FILE]\n");
+    return 2;
+}

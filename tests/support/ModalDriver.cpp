@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 
 namespace orvane::test {
 
@@ -20,11 +21,21 @@ QStringList ModalDriver::texts() const
     return out;
 }
 
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    // A reused dialog hidden now is a new showing next time.
+    if (event->type() == QEvent::Hide && watched == m_lastModal)
+        m_lastModal = nullptr;
+    return QObject::eventFilter(watched, event);
+}
+
 void ModalDriver::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    if (!modal || !modal->isVisible()) {
+        m_lastModal = nullptr; // a dialog shown again is a new showing
         return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         if (!box->property("orvaneAnswered").isNull())
             return;
@@ -42,6 +53,7 @@ void ModalDriver::poll()
     }
     if (modal != m_lastModal && onModal) {
         m_lastModal = modal;
+        modal->installEventFilter(this);
         // Out of this timer's slot: Qt does not fire a timer inside its own
         // slot, and the handler may open message boxes of its own.
         QTimer::singleShot(0, modal, [this, modal] { onModal(modal); });

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] const QList<Message>& messages() const { return m_messages; }
     [[nodiscard]] QStringList texts() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void poll();
 

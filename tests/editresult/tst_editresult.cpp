@@ -1,0 +1,475 @@
+// Result entry and record updates through the real windows, against the real
+// counselling server.
+#include "main/CallListModel.h"
+#include "main/DetailPanel.h"
+#include "../main/MainFixture.h"
+#include "support/ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+enum class Ending { Ok, Cancel, CloseBox, Escape, StayOpen };
+
+// What the counsellor does in the result dialog.
+struct Entry {
+    int choice = 2;
+    QString note = {};
+    bool done = false;
+    Ending ending = Ending::Ok;
+    std::function<void(TfmEditResult&)> meanwhile = {}; // runs before the dialog ends
+};
+
+struct Seen {
+    QString note;  // the note box as the dialog opened
+    int choice = 0;
+    bool okEnabled = false;
+};
+
+QString storedNote(qint64 id)
+{
+    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(note,'<NULL>') FROM admit WHERE Id=%1").arg(id));
+}
+
+QString stored(qint64 id, const char* column)
+{
+    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(%1,'<NULL>') FROM admit WHERE Id=%2")
+                                       .arg(QLatin1String(column))
+                                       .arg(id));
+}
+
+} // namespace
+
+class tst_editresult : public QObject {
+    Q_OBJECT
+
+    // Opens the dialog with bnWriteResult, does the entry and returns what it showed.
+    static Seen enter(MainWindow& w, const Entry& entry, ModalDriver& driver)
+    {
+        Seen seen;
+        driver.onModal = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfmEditResult*>(modal);
+            if (!dialog)
+                return;
+            seen = {dialog->mmNote->toPlainText(), dialog->SelectedBtnIndex(), dialog->bnOK->isEnabled()};
+            if (entry.choice)
+                dialog->resultButton(entry.choice)->click();
+            if (!entry.note.isNull())
+                dialog->mmNote->setPlainText(entry.note);
+            dialog->cbDone->setChecked(entry.done);
+            if (entry.meanwhile)
+                entry.meanwhile(*dialog);
+            switch (entry.ending) {
+            case Ending::Ok:
+                dialog->bnOK->click();
+                break;
+            case Ending::Cancel:
+                dialog->bnCancel->click();
+                break;
+            case Ending::CloseBox:
+                dialog->close();
+                break;
+            case Ending::Escape:
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                QVERIFY(dialog->isVisible());
+                dialog->bnCancel->click();
+                break;
+            case Ending::StayOpen:
+                // The test's own steps end it; should one fail, do not leave it open.
+                if (dialog->isVisible())
+                    dialog->bnCancel->click();
+                break;
+            }
+        };
+        w.fmMain->bnWriteResult->click();
+        driver.onModal = {};
+        return seen;
+    }
+
+    static Seen enter(MainWindow& w, const Entry& entry)
+    {
+        ModalDriver driver;
+        const Seen seen = enter(w, entry, driver);
+        [&] { QCOMPARE(driver.texts(), QStringList()); }();
+        return seen;
+    }
+
+    static QString detail(const MainWindow& w, const QString& field)
+    {
+        for (int row = 0; row < w.fmMain->G1->rowCount(); ++row)
+            if (w.fmMain->G1->fieldAt(row) == field)
+                return w.fmMain->G1->valueAt(row);
+        return QStringLiteral("<no row>");
+    }
+
+private slots:
+    void init()
+    {
+        clearCounselling();
+        addResultLabels();
+    }
+
+    void cleanup()
+    {
+        QTest::qWait(1);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+
+    void typicalEvent()
+    {
+        addCall({.note = QStringLiteral("/첫 통화")});
+        const qint64 id = addCall({.done = 0, .note = QStringLiteral("/1차 상담 후 연결")});
+        addCall({.done = 1});
+        MainWindow w;
+        w.show();
+        w.fmMain->rbViewAll->click();
+        w.fmMain->G21->selectRow(1);
+        QCOMPARE(w.list().integer(u"Id"), id);
+
+        enter(w, {.choice = 2, .note = QStringLiteral("보호자와 통화함"), .done = true});
+
+        QCOMPARE(stored(id, "result2"), QStringLiteral("2"));
+        QCOMPARE(stored(id, "done"), QStringLiteral("1"));
+        QCOMPARE(storedNote(id), QStringLiteral("/1차 상담 후 연결/보호자와 통화함"));
+        // The re-read keeps the call current and everything follows it.
+        QCOMPARE(w.list().integer(u"Id"), id);
+        QCOMPARE(w.list().recNo(), 2);
+        QCOMPARE(detail(w, "note"), QStringLiteral("\r\n1차 상담 후 연결\r\n보호자와 통화함"));
+        QCOMPARE(detail(w, "resultStr2"), QStringLiteral("재상담필요")); // table result, Id 2
+        QCOMPARE(w.fmMain->G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole),
+                 QVariant(Qt::Checked));
+        QVERIFY(!w.fmMain->bnDone->isEnabled());
+        w.fmMain->close();
+    }
+
+    void writesTheEntry_data()
+    {
+        QTest::addColumn<QVariant>("storedNote");
+        QTest::addColumn<QVariant>("storedDone");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("expectedNote");
+        QTest::addColumn<QString>("expectedDone");
+        QTest::newRow("empty note adds a lone slash") << QVariant("/a") << QVariant(0) << "" << false << "/a/" << "0";
+        QTest::newRow("unticked reopens a done call") << QVariant("") << QVariant(1) << "다시" << false << "/다시"
+                                                      << "0";
+        QTest::newRow("lines stored with CR LF") << QVariant("") << QVariant(0) << "첫 줄\n둘째 줄" << true
+                                                 << "/첫 줄\r\n둘째 줄" << "1";
+        QTest::newRow("hostile text") << QVariant("'") << QVariant(0) << "it's \\' \"q\" %s %d ' OR '1'='1" << false
+                                      << "'/it's \\' \"q\" %s %d ' OR '1'='1" << "0";
+        QTest::newRow("NULL note keeps the entry") << QVariant() << QVariant() << "첫 메모" << true << "/첫 메모"
+                                                   << "1";
+    }
+    void writesTheEntry()
+    {
+        QFETCH(QVariant, storedNote);
+        QFETCH(QVariant, storedDone);
+        QFETCH(QString, note);
+        QFETCH(bool, tick);
+        QFETCH(QString, expectedNote);
+        QFETCH(QString, expectedDone);
+        const qint64 id = addCall({.done = storedDone, .note = storedNote});
+        MainWindow w;
+        w.show();
+        w.fmMain->rbViewAll->click();
+        enter(w, {.choice = 3, .note = note, .done = tick});
+        QCOMPARE(::storedNote(id), expectedNote);
+        QCOMPARE(stored(id, "done"), expectedDone);
+        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
+        // The note shows a line for each entry and each line typed.
+        QCOMPARE(detail(w, "note"), QString(expectedNote).replace(u'/', QStringLiteral("\r\n")));
+        w.fmMain->close();
+    }
+
+    void doneButtonSetsOneWhateverIsStored()
+    {
+        const qint64 id = addCall({.done = QVariant()});
+        MainWindow w;
+        w.show();
+        w.fmMain->rbViewAll->click();
+        QVERIFY(w.fmMain->bnDone->isEnabled());
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=7 WHERE Id=%1").arg(id));
+        const qint64 before = selectCount();
+        w.fmMain->bnDone->click();
+        QCOMPARE(selectCount() - before, 1); // the list is read again
+        QCOMPARE(stored(id, "done"), QStringLiteral("1"));
+        QVERIFY(!w.fmMain->bnDone->isEnabled());
+        w.fmMain->close();
+    }
+
+    void endingWithoutOkWritesNothing_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("cancel") << int(Ending::Cancel);
+        QTest::newRow("close box") << int(Ending::CloseBox);
+        QTest::newRow("escape, then cancel") << int(Ending::Escape);
+    }
+    void endingWithoutOkWritesNothing()
+    {
+        QFETCH(int, ending);
+        const qint64 id = addCall({.note = QStringLiteral("/원래")});
+        MainWindow w;
+        w.show();
+        const qint64 before = selectCount();
+        enter(w, {.choice = 1, .note = QStringLiteral("버릴 메모"), .done = true, .ending = Ending(ending)});
+        QCOMPARE(selectCount() - before, 0);
+        QCOMPARE(storedNote(id), QStringLiteral("/원래"));
+        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
+        // The next showing starts empty.
+        const Seen next = enter(w, {.choice = 0, .ending = Ending::Cancel});
+        QCOMPARE(next.note, QString());
+        QCOMPARE(next.choice, 0);
+        QVERIFY(!next.okEnabled);
+        w.fmMain->close();
+    }
+
+    void resultChoices()
+    {
+        exec(counsellingDb(), QStringLiteral("DELETE FROM result2"));
+        exec(counsellingDb(), QStringLiteral("INSERT INTO result2(Id,item) VALUES(1,'첫째'),(7,'없는 버튼'),(2,'둘째'),"
+                                             "(1,'나중 첫째')"));
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        TfmEditResult& d = *w.fmEditResult;
+        QCOMPARE(d.bn1->text(), QStringLiteral("나중 첫째"));
+        QCOMPARE(d.bn2->text(), QStringLiteral("둘째"));
+        QCOMPARE(d.bn3->text(), QStringLiteral("-"));
+        QCOMPARE(d.bn4->text(), QStringLiteral("-"));
+        // An unlabelled button can still be chosen, and its index is written.
+        enter(w, {.choice = 4, .note = QStringLiteral("x")});
+        QCOMPARE(stored(id, "result2"), QStringLiteral("4"));
+        w.fmMain->close();
+    }
+
+    void failedChoiceLoad()
+    {
+        exec(counsellingDb(), QStringLiteral("RENAME TABLE result2 TO result2_away"));
+        MainWindow w;
+        ModalDriver driver;
+        w.show();
+        exec(counsellingDb(), QStringLiteral("RENAME TABLE result2_away TO result2"));
+        QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
+        QCOMPARE(w.fmEditResult->bn1->text(), QStringLiteral("-"));
+        QVERIFY(!w.fmMain->Timer1.isActive());
+        w.fmMain->close();
+    }
+
+    void dialogBehaviour()
+    {
+        addCall({});
+        MainWindow w;
+        w.show();
+        TfmEditResult& d = *w.fmEditResult;
+        QCOMPARE(d.size(), QSize(498, 203));
+        QCOMPARE(d.windowTitle(), QStringLiteral("삼담결과 등록"));
+        for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4})
+            QCOMPARE(b->width(), 119);
+        QCOMPARE(d.bnOK->x(), 173);
+        for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4, d.bnOK, d.bnCancel, d.bnCallKeyboard, d.bnCallMic}) {
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        }
+
+        QPoint firstPlace;
+        ModalDriver driver;
+        enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
+                  .meanwhile = [&](TfmEditResult& d) {
+                      QVERIFY(!d.bnOK->isEnabled());
+                      QCOMPARE(QApplication::focusWidget(), d.mmNote);
+                      QCOMPARE(d.geometry().center(), w.fmMain->geometry().center());
+                      // Enter starts a new line; Tab moves to the check box; neither ends the dialog.
+                      QTest::keyClicks(d.mmNote, QStringLiteral("ab"));
+                      QTest::keyClick(d.mmNote, Qt::Key_Return);
+                      QTest::keyClicks(d.mmNote, QStringLiteral("cd"));
+                      QCOMPARE(d.mmNote->toPlainText(), QStringLiteral("ab\ncd"));
+                      QTest::keyClick(d.mmNote, Qt::Key_Tab);
+                      QCOMPARE(QApplication::focusWidget(), d.cbDone);
+                      QTest::keyClick(d.cbDone, Qt::Key_Return);
+                      QVERIFY(d.isVisible());
+                      // A choice moves but is never withdrawn.
+                      d.bn1->click();
+                      d.bn3->click();
+                      QCOMPARE(d.SelectedBtnIndex(), 3);
+                      QCOMPARE(d.bn3->palette().color(QPalette::Button), QColor(255, 0, 0));
+                      QCOMPARE(d.bn3->palette().color(QPalette::ButtonText), QColor(Qt::white));
+                      QCOMPARE(d.bn1->palette().color(QPalette::ButtonText), QColor(Qt::black));
+                      QVERIFY(d.bnOK->isEnabled());
+                      d.move(d.pos() + QPoint(40, 30));
+                      firstPlace = d.pos();
+                      d.bnCancel->click();
+                  }},
+              driver);
+        QVERIFY(!d.isVisible());
+
+        // The next showing keeps its place, the focus and the check box.
+        bool checked = false;
+        QPoint place;
+        QWidget* focus = nullptr;
+        const Seen again = enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
+                                     .meanwhile = [&](TfmEditResult& d) {
+                                         place = d.pos();
+                                         focus = QApplication::focusWidget();
+                                         checked = d.cbDone->isChecked();
+                                         d.bnCancel->click();
+                                     }},
+                                 driver);
+        QCOMPARE(place, firstPlace);
+        QCOMPARE(focus, d.cbDone);
+        QVERIFY(checked);
+        QCOMPARE(again.note, QString());
+        QCOMPARE(driver.messages().size(), 0);
+        w.fmMain->close();
+    }
+
+    void writeGoesToTheCallTheDialogOpenedFor()
+    {
+        const qint64 first = addCall({});
+        const qint64 chosen = addCall({});
+        const qint64 third = addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->Timer1.stop();
+        w.fmMain->G21->selectRow(1);
+        enter(w, {.choice = 1, .note = QStringLiteral("이 통화에"), .meanwhile = [&](TfmEditResult&) {
+                      // Meanwhile the call is finished elsewhere and a minute passes:
+                      // it leaves the unfinished list and the first row becomes current.
+                      exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(chosen));
+                      for (int tick = 0; tick < 60; ++tick)
+                          w.fmMain->Timer1Timer();
+                      QCOMPARE(w.list().integer(u"Id"), first);
+                  }});
+        QCOMPARE(storedNote(chosen), QStringLiteral("/이 통화에"));
+        QCOMPARE(storedNote(first), QString());
+        QCOMPARE(storedNote(third), QString());
+        w.fmMain->close();
+    }
+
+    void deletedCallIsReportedNotSaved()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        ModalDriver driver;
+        enter(w, {.choice = 1, .note = QStringLiteral("메모"), .meanwhile = [&](TfmEditResult&) {
+                      exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+                  }}, driver);
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
+        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("0/0"));
+        w.fmMain->close();
+    }
+
+    void unencodableNoteStaysInTheDialog()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        ModalDriver driver;
+        QString noteAfter;
+        int choiceAfter = 0;
+        bool openAfter = false;
+        enter(w, {.choice = 2, .note = QStringLiteral("좋아요 😀 감사"), .ending = Ending::StayOpen,
+                  .meanwhile = [&](TfmEditResult& d) {
+                      d.bnOK->click();
+                      noteAfter = d.mmNote->toPlainText();
+                      choiceAfter = d.SelectedBtnIndex();
+                      openAfter = d.isVisible();
+                      d.bnCancel->click();
+                  }}, driver);
+        QCOMPARE(driver.texts(), QStringList{"저장할 수 없는 문자[😀]가 있습니다."});
+        QVERIFY(openAfter);
+        QCOMPARE(noteAfter, QStringLiteral("좋아요 😀 감사"));
+        QCOMPARE(choiceAfter, 2);
+        QCOMPARE(storedNote(id), QString());
+        w.fmMain->close();
+    }
+
+    void failedWriteKeepsTheNoteForItsCall()
+    {
+        const qint64 id = addCall({});
+        const qint64 other = addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->Timer1.stop();
+        ModalDriver driver;
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        enter(w, {.choice = 3, .note = QStringLiteral("꼭 남길 메모\n둘째 줄")}, driver);
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        QCOMPARE(driver.messages().size(), 1); // the re-read's failure, after the write's
+        QCOMPARE(storedNote(id), QString());
+
+        // Another call: an empty dialog, as always.
+        w.fmMain->bnRefresh->click();
+        w.fmMain->G21->selectRow(1);
+        QCOMPARE(w.list().integer(u"Id"), other);
+        Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QString());
+        QVERIFY(!seen.okEnabled);
+
+        // The same call: the note and choice come back, ready to confirm.
+        w.fmMain->G21->selectRow(0);
+        seen = enter(w, {.choice = 0, .note = QString()}, driver);
+        QCOMPARE(seen.note, QStringLiteral("꼭 남길 메모\n둘째 줄"));
+        QCOMPARE(seen.choice, 3);
+        QVERIFY(seen.okEnabled);
+        QCOMPARE(storedNote(id), QStringLiteral("/꼭 남길 메모\r\n둘째 줄"));
+        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
+        // Written once: it does not come back again.
+        seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QString());
+        QCOMPARE(driver.messages().size(), 1);
+        w.fmMain->close();
+    }
+
+    void keptNoteThatLandedIsNotOfferedAgain()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->Timer1.stop();
+        ModalDriver driver;
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        enter(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        // As if the write had landed before the connection went.
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
+        w.fmMain->bnRefresh->click();
+        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QString());
+        QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));
+        w.fmMain->close();
+    }
+
+    void cancellingDropsTheKeptNote()
+    {
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->Timer1.stop();
+        ModalDriver driver;
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        enter(w, {.choice = 4, .note = QStringLiteral("취소할 메모")}, driver);
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        w.fmMain->bnRefresh->click();
+        Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QStringLiteral("취소할 메모"));
+        seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QString());
+        w.fmMain->close();
+    }
+};
+
+QTEST_MAIN(tst_editresult)
+#include "tst_editresult.moc"

@@ -18,7 +18,13 @@ void Connection::Close::operator()(MYSQL* handle) const noexcept
     mysql_close(handle);
 }
 
-Connection::Connection() = default;
+Connection::Connection()
+{
+    // Escaping without a connection uses the library's global character
+    // tables, which only its initialisation sets up.
+    static const bool initialised = mysql_library_init(0, nullptr, nullptr) == 0;
+    Q_UNUSED(initialised);
+}
 
 Connection::~Connection() = default;
 

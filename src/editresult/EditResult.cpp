@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -64,10 +65,13 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     cbDone->setObjectName(QStringLiteral("cbDone"));
     topRow->addWidget(cbDone);
     topRow->addStretch(1);
-    bnCallKeyboard = formButton(QStringLiteral("⌨"), QStringLiteral("bnCallKeyboard"), top);
+    // Glyph buttons with no action of their own.
+    bnCallKeyboard = formButton(QString(), QStringLiteral("bnCallKeyboard"), top);
+    bnCallKeyboard->setIcon(QIcon::fromTheme(QStringLiteral("input-keyboard"), style()->standardIcon(QStyle::SP_DesktopIcon)));
     bnCallKeyboard->setFixedSize(49, 32);
     bnCallKeyboard->setFlat(true);
-    bnCallMic = formButton(QStringLiteral("🎤"), QStringLiteral("bnCallMic"), top);
+    bnCallMic = formButton(QString(), QStringLiteral("bnCallMic"), top);
+    bnCallMic->setIcon(QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_MediaVolume)));
     bnCallMic->setFixedSize(39, 32);
     bnCallMic->setFlat(true);
     topRow->addWidget(bnCallKeyboard);

@@ -174,6 +174,7 @@ private slots:
             QVERIFY2(error.text().contains(QStringLiteral("127.0.0.3")), qPrintable(error.text()));
         }
         QVERIFY(!c.isConnected());
+        QCOMPARE(c.escape(QStringLiteral("it's")), QStringLiteral("it\\'s"));
         // An empty address would reach a local server through the socket.
         QVERIFY_THROWS_EXCEPTION(DbError, c.connect(ConnectionProfile::counselling(QString())));
         QVERIFY_THROWS_EXCEPTION(DbError, (void)c.query(QStringLiteral("SELECT 1")));

@@ -1,5 +1,6 @@
 // The sign-in dialog driven in-process against the real directory and
 // counselling servers.
+#include "app/Fonts.h"
 #include "login/login.h"
 #include "main/SignInContext.h"
 #include "support/ModalDriver.h"
@@ -70,6 +71,7 @@ class tst_login : public QObject {
 private slots:
     void initTestCase()
     {
+        installKoreanFontSubstitutes();
         clearDirectory();
         clearCounselling();
         addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), QStringLiteral("127.0.0.2"));
@@ -273,6 +275,9 @@ private slots:
         }
         QCOMPARE(order, (QStringList{"etId", "etPassword", "cbSaveLogin", "etPhone"}));
         QCOMPARE(dialog.etId->maxLength(), std::numeric_limits<int>::max());
+        // "맑은 고딕" is asked for by name and falls back to an installed Korean font.
+        QCOMPARE(dialog.font().family(), QStringLiteral("맑은 고딕"));
+        QCOMPARE(QFontInfo(dialog.font()).family(), QStringLiteral("NanumGothic"));
     }
 };
 

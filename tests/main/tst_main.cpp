@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -154,6 +156,41 @@ private slots:
         QVERIFY(!w.fmMain->bnDone->isEnabled());
         QVERIFY(w.fmMain->bnWriteResult->isEnabled());
         QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("1/1"));
+        w.fmMain->close();
+    }
+
+    void currentRowMarkedWithoutFocusAndHintsForCutText()
+    {
+        addCall({});
+        addCall({.result1 = 6});
+        exec(counsellingDb(), QStringLiteral("UPDATE result SET item='%1' WHERE Id=6").arg(QString(80, u'긴')));
+        MainWindow w;
+        w.show();
+        QTableView& grid = *w.fmMain->G21;
+        grid.selectRow(1);
+        w.fmMain->bnRefresh->setFocus();
+        QVERIFY(!grid.hasFocus());
+        // Ctrl+click can take the row out of the selection; it stays the current call.
+        grid.selectionModel()->clearSelection();
+        QCOMPARE(w.list().recNo(), 2);
+        const QImage image = grid.viewport()->grab().toImage();
+        const QColor highlight = grid.palette().color(QPalette::Active, QPalette::Highlight);
+        // A point in the margin of the number cell, clear of its text.
+        const QRect current = grid.visualRect(grid.model()->index(1, CallListModel::RowNumber));
+        const QRect other = grid.visualRect(grid.model()->index(0, CallListModel::RowNumber));
+        const qreal ratio = image.devicePixelRatio();
+        QCOMPARE(image.pixelColor((current.topLeft() + QPoint(3, 3)) * ratio), highlight);
+        QVERIFY(image.pixelColor((other.topLeft() + QPoint(3, 3)) * ratio) != highlight);
+
+        // A hint shows the whole text of a cell cut short, and none for one that fits.
+        const auto hintAt = [&](int row) {
+            const QRect rect = grid.visualRect(grid.model()->index(row, CallListModel::Result1));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), grid.viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(grid.viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hintAt(0), QString());
+        QCOMPARE(hintAt(1), QString(80, u'긴'));
         w.fmMain->close();
     }
 

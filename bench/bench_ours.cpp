@@ -21,6 +21,8 @@
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // With ORVANE_BENCH_SCREENSHOT=FILE.png "run" saves the window after the
 // timed load (untimed), to see that the grid shows the rows.
+#include "ProcessMemory.h"
+
 #include "app/AppError.h"
 #include "app/Fonts.h"
 #include "data/Connection.h"
@@ -48,35 +50,11 @@
 
 using namespace orvane;
 
+using bench::resetPeak;
+using bench::statusKb;
+
 namespace {
 
-long statusKb(const char* key)
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const std::size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
-            value = std::strtol(line + keyLength + 1, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(f);
-    return value;
-}
-
-// Sets the peak resident size back to the current one, so the next reading
-// of VmHWM shows the peak of what follows and not of start-up.
-void resetPeak()
-{
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 [[noreturn]] void fail(const QString& text)
 {

@@ -10,6 +10,8 @@
 //   cold_ms              the first run in this process
 //   warm_ms              a second run after the first answer was freed: the
 //                        like-for-like floor for the window's second Query()
+#include "ProcessMemory.h"
+
 #include <mysql.h>
 
 #include <chrono>
@@ -20,35 +22,11 @@
 #include <iterator>
 #include <string>
 
+using bench::resetPeak;
+using bench::statusKb;
+
 namespace {
 
-long statusKb(const char* key)
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const std::size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
-            value = std::strtol(line + keyLength + 1, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(f);
-    return value;
-}
-
-// Sets the peak resident size back to the current one, so that the next
-// reading of VmHWM shows the peak of what follows and not of start-up.
-void resetPeak()
-{
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 [[noreturn]] void fail(MYSQL* handle, const char* what)
 {

@@ -126,7 +126,7 @@ std::optional<int> hexDigit(QChar c)
     return std::nullopt;
 }
 
-// A 32-bit integer as the Windows-era code parsed it: leading blanks, a sign,
+// A 32-bit integer as the private-profile rules read it: leading blanks, a sign,
 // then decimal, "0x" hex or "$" hex (hex is a bit pattern); nothing after.
 std::optional<qint32> parseInt(QStringView s)
 {

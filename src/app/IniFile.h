@@ -5,8 +5,8 @@
 namespace orvane {
 
 // The program's settings file, read and written with the rules of the Windows
-// private-profile calls the settings were first kept with: every call reads
-// the file afresh and every write rewrites it whole, one key at a time.
+// private-profile calls: every call reads the file afresh and every write
+// rewrites it whole, one key at a time.
 // Values are stored exactly as given (no trimming, quoting or escaping).
 class IniFile final {
 public:

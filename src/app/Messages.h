@@ -18,6 +18,9 @@ void showMessage(const QString& text);
 // The standard error box for an error that no handler caught.
 void showErrorBox(const QString& text);
 
+// The text an error carries for the user.
+[[nodiscard]] QString errorText(const std::exception& error);
+
 // Runs an event handler; an error escaping it ends in the standard error box,
 // since exceptions must not cross Qt's event loop.
 template <typename Handler>
@@ -25,10 +28,8 @@ void runHandler(Handler&& handler) noexcept
 {
     try {
         handler();
-    } catch (const AppError& error) {
-        showErrorBox(error.text());
     } catch (const std::exception& error) {
-        showErrorBox(QString::fromLocal8Bit(error.what()));
+        showErrorBox(errorText(error));
     } catch (...) {
         showErrorBox(QStringLiteral("Unknown error"));
     }

@@ -44,7 +44,7 @@ int startUp(const QString& programPath)
 {
     SignInContext context;
     context.CurDir = QDir::currentPath();
-    // A plain join, as the settings file has always been found.
+    // A plain join with the system's separator.
     const QString FileName = context.CurDir + QDir::separator() + settingsFileNameFor(programPath);
 
     TfmLogin MyLogin(context);
@@ -74,10 +74,8 @@ int runProgram(const QString& programPath)
 {
     try {
         return startUp(programPath);
-    } catch (const AppError& error) {
-        showErrorBox(error.text());
     } catch (const std::exception& error) {
-        showErrorBox(QString::fromLocal8Bit(error.what()));
+        showErrorBox(errorText(error));
     }
     return 1;
 }

@@ -112,9 +112,10 @@ ResultSet Connection::query(const QString& sql)
 quint64 Connection::execute(const QString& sql)
 {
     send(sql);
-    if (MYSQL_RES* result = mysql_store_result(m_handle.get()))
-        mysql_free_result(result);
-    else if (mysql_errno(m_handle.get()) != 0)
+    // A statement with an answer is read and dropped; one without has none to read.
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> answer(mysql_store_result(m_handle.get()),
+                                                                          &mysql_free_result);
+    if (!answer && mysql_errno(m_handle.get()) != 0)
         fail();
     return mysql_affected_rows(m_handle.get());
 }

@@ -31,10 +31,20 @@ void Query::refresh(QStringView keyColumn)
         open();
         return;
     }
+    replaceKeeping(fetchAgain(), keyColumn);
+}
+
+ResultSet Query::fetchAgain()
+{
+    if (m_statement.isEmpty())
+        throw DbError(0, QStringLiteral("조회된 목록이 없습니다."));
+    return m_connection.query(m_statement.text);
+}
+
+void Query::replaceKeeping(ResultSet fresh, QStringView keyColumn)
+{
     const std::optional<qint64> key =
         m_recNo > 0 ? std::optional(m_result->integer(m_recNo - 1, m_result->column(keyColumn))) : std::nullopt;
-    // The old answer stays until the new one has arrived whole.
-    ResultSet fresh = m_connection.query(m_statement.text);
     int recNo = fresh.rowCount() > 0 ? 1 : 0;
     if (key && recNo > 0) {
         const int column = fresh.column(keyColumn);

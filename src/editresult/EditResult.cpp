@@ -53,7 +53,8 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setGeometry(5, 5, kClientWidth - 10, menuTop - 6 - 5);
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(2, 2, 2, 2);
+    // Inside the bevel: with its 1-pixel line the result row is 484 wide.
+    column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
     auto* top = new QWidget(panel);
@@ -97,7 +98,7 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     bn3 = formButton(QStringLiteral("-"), QStringLiteral("bn3"), pnResult);
     bn4 = formButton(QStringLiteral("-"), QStringLiteral("bn4"), pnResult);
     // The widths as laid out before they are made equal: the row less the margins.
-    const int rowWidth = panel->width() - 4;
+    const int rowWidth = panel->contentsRect().width() - 2;
     const int designWidths[4] = {100, 120, 130, rowWidth - 8 - 350};
     int left = 0;
     for (int i = 0; i < 4; ++i) {

@@ -161,10 +161,10 @@ void TfmLogin::bnOKClick()
 
     try {
         signIn();
-    } catch (const AppError& error) {
+    } catch (const std::exception& error) {
         // The statement is shown with the password masked, then why it failed.
         const QString statement = Q11.statement().shownText;
-        showMessage(statement.isEmpty() ? error.text() : statement + u'\n' + error.text());
+        showMessage(statement.isEmpty() ? errorText(error) : statement + u'\n' + errorText(error));
         setModalResult(mrCancel);
     }
 }

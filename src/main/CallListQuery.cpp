@@ -25,7 +25,14 @@ void CallListQuery::open(Statement statement)
 
 void CallListQuery::refresh()
 {
-    replaceList([this] { m_query.refresh(u"Id"); });
+    if (!m_query.isOpen()) {
+        replaceList([this] { m_query.open(); });
+    } else {
+        // The grid is reset only once the new answer is here: a failed re-run
+        // leaves the list, its current row and its selection as they were.
+        ResultSet fresh = m_query.fetchAgain();
+        replaceList([&] { m_query.replaceKeeping(std::move(fresh), u"Id"); });
+    }
     emit currentChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "main/DetailPanel.h"
 
 #include "app/Fonts.h"
+#include "app/Messages.h"
 #include "main/CallListQuery.h"
 
 #include <QHeaderView>
@@ -57,7 +58,7 @@ DetailPanel::DetailPanel(QWidget* parent) : QTableWidget(parent)
     setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == Label)
-            sortByLabel();
+            runHandler([this] { sortByLabel(); });
     });
 }
 

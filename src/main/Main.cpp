@@ -152,8 +152,9 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent) : QWidget(parent
         });
     }
 
-    new platform::WindowMessages(this, "TfmMain",
-                                 [this](quint32 message, quint64 wParam) { WndUserMsg(message, wParam); });
+    new platform::WindowMessages(this, "TfmMain", [this](quint32 message, quint64 wParam) {
+        runHandler([=, this] { WndUserMsg(message, wParam); });
+    });
 }
 
 TfmMain::~TfmMain() = default;
@@ -242,20 +243,21 @@ void TfmMain::buildCallList()
     connect(G21->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
-                    Q1->setRecNo(current.row() + 1);
+                    runHandler([&] { Q1->setRecNo(current.row() + 1); });
             });
     // The grid follows the current record, wherever it was moved from.
-    connect(Q1, &CallListQuery::currentChanged, G21, [this] {
-        const int row = Q1->recNo() - 1;
-        const QModelIndex index = m_model->index(row, 0);
-        if (index.isValid() && G21->selectionModel()->currentIndex().row() != row) {
-            G21->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
-        if (index.isValid())
-            G21->scrollTo(index);
-        G21->viewport()->update();
-    });
+    connect(Q1, &CallListQuery::currentChanged, G21, [this] { runHandler([this] { followCurrentRecord(); }); });
+}
+
+void TfmMain::followCurrentRecord()
+{
+    const int row = Q1->recNo() - 1;
+    const QModelIndex index = m_model->index(row, 0);
+    if (index.isValid() && G21->selectionModel()->currentIndex().row() != row)
+        G21->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (index.isValid())
+        G21->scrollTo(index);
+    G21->viewport()->update();
 }
 
 void TfmMain::showEvent(QShowEvent* event)
@@ -283,7 +285,7 @@ void TfmMain::FormShow()
         Query();
         Timer1.start();
         m_countdown = kSeconds;
-    } catch (const AppError&) {
+    } catch (const std::exception&) {
         showMessage(QStringLiteral("서버접속에러"));
     }
 }
@@ -312,14 +314,14 @@ void TfmMain::Query()
 {
     try {
         Q1->open(statements::list(C1, m_context.MyUCode, rbViewUnCheck->isChecked()));
-    } catch (const AppError& error) {
+    } catch (const std::exception& error) {
         const QString statement = Q1->statement().shownText;
         // No list is open now: show nothing of a call that is no longer listed.
         G1->fill(*Q1);
         bnWriteResult->setEnabled(false);
         bnDone->setEnabled(false);
         lbCount->setText(QStringLiteral("-"));
-        showMessage(statement.isEmpty() ? error.text() : statement);
+        showMessage(statement.isEmpty() ? errorText(error) : statement);
     }
 }
 
@@ -341,20 +343,25 @@ void TfmMain::bnRefreshClick()
 void TfmMain::Timer1Timer()
 {
     Timer1.stop();
-    --m_countdown;
-    lbCallTime->setText(QString::asprintf("%.2d", m_countdown));
     QString failure;
-    if (m_countdown == 0) {
-        try {
-            rerunList();
-        } catch (const AppError& error) {
-            failure = error.text();
+    {
+        // On again whatever happens below, unless the window has closed.
+        const auto restart = qScopeGuard([this] {
+            if (isVisible())
+                Timer1.start();
+        });
+        --m_countdown;
+        lbCallTime->setText(QString::asprintf("%.2d", m_countdown));
+        if (m_countdown == 0) {
+            // Reset also after a failure, so the list is tried again every minute.
+            m_countdown = kSeconds;
+            try {
+                rerunList();
+            } catch (const std::exception& error) {
+                failure = errorText(error);
+            }
         }
-        // Also after a failure, so the list is tried again every minute.
-        m_countdown = kSeconds;
     }
-    if (isVisible())
-        Timer1.start();
     if (!failure.isNull())
         showCountdownError(failure);
 }
@@ -405,9 +412,13 @@ void TfmMain::bnWriteResultClick()
     // The call is fixed now: a re-run while the dialog is open may move the
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
-    if (const auto kept = m_keptEntries.constFind(id); kept != m_keptEntries.cend()) {
-        // A write that seemed to fail may have landed before the connection went.
-        if (Q1->text(u"note").endsWith(u'/' + kept->note))
+    if (m_keptEntries.contains(id)) {
+        // A write that seemed to fail may have landed before the connection
+        // went: look at the call as the server has it now.
+        rerunList();
+        if (Q1->integer(u"Id") != id)
+            return; // the call left the list; the panel shows the current one
+        if (Q1->text(u"note").endsWith(u'/' + m_keptEntries.value(id).note))
             m_keptEntries.remove(id);
     }
     const auto kept = m_keptEntries.constFind(id);
@@ -417,23 +428,23 @@ void TfmMain::bnWriteResultClick()
         return;
     }
     const TfmEditResult::Entry entry = fmEditResult->entry();
-    m_keptEntries.insert(id, entry);
     const int done = fmEditResult->cbDone->isChecked() ? 1 : 0;
-    writeThenRerun(statements::resultUpdate(C1, entry.choice, done, entry.note, id), id, true);
+    m_keptEntries.insert(id, entry);
+    writeThenRerun([&] { return statements::resultUpdate(C1, entry.choice, done, entry.note, id); }, id, true);
 }
 
 void TfmMain::bnDoneClick()
 {
     const qint64 id = Q1->integer(u"Id");
-    writeThenRerun(statements::doneUpdate(id), id, false);
+    writeThenRerun([id] { return statements::doneUpdate(id); }, id, false);
 }
 
-void TfmMain::writeThenRerun(const Statement& statement, qint64 id, bool writesKeptEntry)
+void TfmMain::writeThenRerun(const std::function<Statement()>& compose, qint64 id, bool writesKeptEntry)
 {
     std::exception_ptr failure;
     quint64 matched = 0;
     try {
-        MyCmd1.setStatement(statement);
+        MyCmd1.setStatement(compose());
         matched = MyCmd1.execute();
     } catch (...) {
         failure = std::current_exception();

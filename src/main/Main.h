@@ -6,6 +6,8 @@
 #include "editresult/EditResult.h"
 
 #include <QHash>
+
+#include <functional>
 #include <QTimer>
 #include <QWidget>
 
@@ -80,7 +82,9 @@ private:
     // Runs an update of call `id`, then re-reads the list whatever happened;
     // only then is a failure of the update shown (a failure of the re-read
     // wins). A kept entry for the call is dropped once it is written.
-    void writeThenRerun(const Statement& statement, qint64 id, bool writesKeptEntry);
+    void writeThenRerun(const std::function<Statement()>& compose, qint64 id, bool writesKeptEntry);
+    // The grid's current row and scroll position follow the current record.
+    void followCurrentRecord();
 
     const SignInContext& m_context;
     TfmEditResult* fmEditResult = nullptr;

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace orvane::platform {
 namespace {
@@ -22,20 +23,26 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// xcb replies are malloc'ed and owned by the caller.
+struct FreeReply {
+    void operator()(void* reply) const noexcept { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
 // The instance part Qt already gave the window, so only the class part changes.
 QByteArray instanceName(xcb_connection_t* connection, xcb_window_t window)
 {
     QByteArray instance;
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-        const auto* value = static_cast<const char*>(xcb_get_property_value(reply));
-        const int length = xcb_get_property_value_length(reply);
+    if (const Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection, cookie, nullptr)}) {
+        const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get());
         instance = QByteArray(value, length);
         const qsizetype end = instance.indexOf('\0');
         if (end >= 0)
             instance.truncate(end);
-        std::free(reply);
     }
     if (instance.isEmpty())
         instance = QCoreApplication::applicationName().toLocal8Bit();
@@ -57,10 +64,8 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<quint16>(qstrlen(name)), name);
     xcb_atom_t atom = XCB_ATOM_NONE;
-    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+    if (const Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, cookie, nullptr)})
         atom = reply->atom;
-        std::free(reply);
-    }
     return atom;
 }
 

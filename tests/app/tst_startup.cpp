@@ -44,7 +44,15 @@ struct Run {
     QStringList messages;
     QList<QMessageBox::Icon> icons;
     bool mainWindowShown = false;
+    // The settings file as it was when the main window first showed.
+    QByteArray settingsAtMainWindow;
 };
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 Run runIn(const QString& folder, const Typing& typing)
 {
@@ -73,6 +81,7 @@ Run runIn(const QString& folder, const Typing& typing)
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfmMain*>(window) && window->isVisible()) {
                 run.mainWindowShown = window->windowTitle() == QStringLiteral("Orvane Viewer");
+                run.settingsAtMainWindow = readFile(QDir(folder).filePath(QStringLiteral("OrvaneViewer.ini")));
                 window->close();
             }
         }
@@ -85,12 +94,6 @@ Run runIn(const QString& folder, const Typing& typing)
     }
     QDir::setCurrent(previous);
     return run;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -123,6 +126,12 @@ private slots:
     void init()
     {
         QFile::remove(iniPath());
+    }
+
+    void cleanup()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     }
 
     void names_data()
@@ -161,6 +170,7 @@ private slots:
                                              QStringLiteral("01012345678")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.messages, QStringList{"아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다."});
+        QCOMPARE(run.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
         QVERIFY(!run.mainWindowShown);
         QCOMPARE(readFile(iniPath()), before);
     }
@@ -172,6 +182,8 @@ private slots:
         QVERIFY(run.messages.isEmpty());
         QVERIFY(run.mainWindowShown);
         QCOMPARE(readFile(iniPath()), QByteArray("[login]\nsave=1\nuser=kim1\npassword=pass\nphone=01012345678\n"));
+        // Written before the main window was made.
+        QCOMPARE(run.settingsAtMainWindow, readFile(iniPath()));
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
@@ -212,6 +224,7 @@ private slots:
         const Run run = runIn(QStringLiteral("/proc"), kGoodSignIn);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.messages, QStringList{"Unable to write to /proc/OrvaneViewer.ini"});
+        QCOMPARE(run.icons, QList<QMessageBox::Icon>{QMessageBox::Critical}); // the standard error box
         QVERIFY(!run.mainWindowShown);
     }
 };

@@ -2,7 +2,7 @@
 // counselling server.
 #include "main/CallListModel.h"
 #include "main/DetailPanel.h"
-#include "../main/MainFixture.h"
+#include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -264,6 +265,11 @@ private slots:
         QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
         QCOMPARE(w.fmEditResult->bn1->text(), QStringLiteral("-"));
         QVERIFY(!w.fmMain->Timer1.isActive());
+        QCOMPARE(w.fmMain->lbCallTime->text(), QStringLiteral("-"));
+        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("-"));
+        QVERIFY(!w.fmMain->bnWriteResult->isEnabled());
+        QVERIFY(!w.fmMain->bnDone->isEnabled());
+        QVERIFY(!w.list().isOpen());
         w.fmMain->close();
     }
 
@@ -275,8 +281,15 @@ private slots:
         TfmEditResult& d = *w.fmEditResult;
         QCOMPARE(d.size(), QSize(498, 203));
         QCOMPARE(d.windowTitle(), QStringLiteral("삼담결과 등록"));
-        for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4})
-            QCOMPARE(b->width(), 119);
+        d.show();
+        QCOMPARE(d.pnResult->size(), QSize(484, 34));
+        int left = 0;
+        for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4}) {
+            // Equal buttons side by side, each with a 1-pixel margin.
+            QCOMPARE(b->geometry(), QRect(left + 1, 1, 119, 32));
+            left += 121;
+        }
+        d.hide();
         QCOMPARE(d.bnOK->x(), 173);
         for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4, d.bnOK, d.bnCancel, d.bnCallKeyboard, d.bnCallMic}) {
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
@@ -396,6 +409,71 @@ private slots:
         w.fmMain->close();
     }
 
+    // The server refuses updates of one call; reading the list still works.
+    static void refuseUpdatesOf(qint64 id)
+    {
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON admit FOR EACH ROW "
+                                             "IF OLD.Id = %1 THEN SIGNAL SQLSTATE '45000' "
+                                             "SET MESSAGE_TEXT = '갱신 거부'; END IF")
+                                  .arg(id));
+    }
+
+    void refusedWriteIsShownAfterTheRereadForBothButtons()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        refuseUpdatesOf(id);
+        const auto cleanupTrigger = qScopeGuard([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER refuse_update")); });
+        // A new call arrives meanwhile: the list shows it only once it was read again.
+        addCall({});
+        ModalDriver driver;
+        QList<int> countsAtMessage;
+        driver.onMessage = [&](const ModalDriver::Message&) { countsAtMessage << w.list().recordCount(); };
+
+        enter(w, {.choice = 1, .note = QStringLiteral("거부될 메모")}, driver);
+        w.fmMain->bnDone->click();
+
+        QCOMPARE(driver.texts(), (QStringList{"갱신 거부", "갱신 거부"}));
+        QCOMPARE(countsAtMessage, (QList<int>{2, 2}));
+        QCOMPARE(driver.messages().first().icon, QMessageBox::Critical); // the standard error box
+        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
+        // The refused note waits for its call.
+        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QStringLiteral("거부될 메모"));
+        QCOMPARE(seen.choice, 1);
+        w.fmMain->close();
+    }
+
+    void failedRereadIsTheErrorShown()
+    {
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->Timer1.stop();
+        ModalDriver driver;
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        w.fmMain->bnDone->click();
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        QCOMPARE(driver.messages().size(), 1);
+        // The write lost its connection; the re-read could not connect again.
+        QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
+        w.fmMain->close();
+    }
+
+    void doneOnAVanishedCallIsReported()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+        ModalDriver driver;
+        w.fmMain->bnDone->click();
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
+        QCOMPARE(w.list().recordCount(), 0);
+        w.fmMain->close();
+    }
+
     void failedWriteKeepsTheNoteForItsCall()
     {
         const qint64 id = addCall({});
@@ -443,9 +521,10 @@ private slots:
         serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
         enter(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-        // As if the write had landed before the connection went.
+        // As if the write had landed before the connection went; the list on
+        // screen still shows the call without it.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
-        w.fmMain->bnRefresh->click();
+        QCOMPARE(w.list().text(u"note"), QString());
         const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
         QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));

@@ -1,6 +1,6 @@
 // The main window against the real counselling server: the call list, its
 // filters and countdown, the current record, the detail panel and copying.
-#include "MainFixture.h"
+#include "support/MainFixture.h"
 #include "develop/Develop.h"
 #include "main/CallListModel.h"
 #include "main/DetailPanel.h"
@@ -356,6 +356,25 @@ private slots:
         }
     }
 
+    void failedRerunLeavesTheListAsItWas()
+    {
+        for (int i = 0; i < 3; ++i)
+            addCall({});
+        MainWindow w;
+        w.show();
+        w.fmMain->G21->selectRow(2);
+        renameCalls("admit", "admit_away");
+        ModalDriver driver;
+        w.fmMain->bnRefresh->click();
+        renameCalls("admit_away", "admit");
+        QCOMPARE(driver.messages().size(), 1);
+        QCOMPARE(w.list().recNo(), 3);
+        QCOMPARE(w.fmMain->G21->model()->rowCount(), 3);
+        QCOMPARE(w.fmMain->G21->currentIndex().row(), 2);
+        QCOMPARE(w.fmMain->G21->selectionModel()->selectedRows().size(), 1);
+        w.fmMain->close();
+    }
+
     void survivesAServerRestart()
     {
         addCall({});
@@ -424,16 +443,29 @@ private slots:
         QCOMPARE(g1.item(3, DetailPanel::Value)->text(), QStringLiteral("\n첫 통화\n재연락 요청"));
 
         // Copy-all lists the rows as shown, with CR LF and a dated heading.
+        const QString dateBefore = GetLDate5Str(0);
+        const QString timeBefore = GetTime5Str();
         w.fmMain->bnCopyAll->click();
+        const QString timeAfter = GetTime5Str();
         const QString all = QGuiApplication::clipboard()->text();
-        const QRegularExpression heading(QStringLiteral("^Orvane Viewer \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n"));
-        QVERIFY2(heading.match(all).hasMatch(), qPrintable(all));
-        QVERIFY(all.startsWith(QStringLiteral("Orvane Viewer ") + GetLDate5Str(0)));
-        const QString body = all.mid(all.indexOf(QStringLiteral("\r\n")) + 2);
-        QVERIFY2(body.startsWith(QStringLiteral("1.상담일시:2026-12-01 09:30:00\r\n10.1차상담:단순문의\r\n11.2차상담:\r\n"
-                                                "12.상담노트:\r\n첫 통화\r\n재연락 요청\r\n2.1차상담원:C01[김일차]\r\n")),
-                 qPrintable(body));
-        QVERIFY(body.endsWith(QStringLiteral("9.상담횟수:1\r\n")));
+        const QString body = QStringLiteral(
+            "1.상담일시:2026-12-01 09:30:00\r\n10.1차상담:단순문의\r\n11.2차상담:\r\n"
+            "12.상담노트:\r\n첫 통화\r\n재연락 요청\r\n2.1차상담원:C01[김일차]\r\n3.2차상담원:C01[박이차]\r\n"
+            "4.전화번호:01012345678\r\n5.정보1:여/30대\r\n6.정보2:서울\r\n7.정보3:가족 문제\r\n8.정보4:\r\n"
+            "9.상담횟수:1\r\n");
+        const auto expected = [&](const QString& time) {
+            return QStringLiteral("Orvane Viewer ") + dateBefore + u' ' + time + QStringLiteral("\r\n") + body;
+        };
+        QVERIFY2(all == expected(timeBefore) || all == expected(timeAfter), qPrintable(all));
+
+        // A second click reverses the order.
+        g1.horizontalHeader()->sectionClicked(DetailPanel::Label);
+        QCOMPARE(g1.labelAt(0), QStringLiteral("9.상담횟수"));
+        QCOMPARE(g1.labelAt(11), QStringLiteral("1.상담일시"));
+        QCOMPARE(g1.fieldAt(8), QStringLiteral("note"));
+        QCOMPARE(g1.rowHeight(8), 84);
+        g1.horizontalHeader()->sectionClicked(DetailPanel::Label);
+        QCOMPARE(g1.fieldAt(3), QStringLiteral("note"));
 
         // A selected row stays selected through record changes; copy-line copies its value.
         g1.selectRow(3);

@@ -345,7 +345,7 @@ private slots:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
-            QSKIP("Xvfb is not installed: this test needs an X server of its own");
+            QFAIL("Xvfb is not installed: this test needs an X server of its own (scripts/test installs it)");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
                  "xdotool is not installed: it clicks OK in the sign-in dialog");
         QVERIFY2(QFileInfo(kProgram).isExecutable(), qPrintable(kProgram));

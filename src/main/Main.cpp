@@ -75,6 +75,16 @@ QToolButton* barButton(const QString& text, const QString& name, QStyle::Standar
     return button;
 }
 
+// A bar of the window: fixed height, its controls in one row without gaps.
+QHBoxLayout* barRow(QWidget* bar)
+{
+    bar->setFixedHeight(kBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
+
 QLabel* infoLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(QStringLiteral("-"), parent);
@@ -162,10 +172,7 @@ TfmMain::~TfmMain() = default;
 QWidget* TfmMain::buildDetailBar()
 {
     auto* bar = new QWidget(this);
-    bar->setFixedHeight(kBarHeight);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout* row = barRow(bar);
     row->addWidget(titleLabel(QStringLiteral("상세내역"), QStyle::SP_FileDialogDetailedView, bar));
     lbCallTime = infoLabel(QStringLiteral("lbCallTime"), bar);
     row->addWidget(lbCallTime, 1);
@@ -183,10 +190,7 @@ QWidget* TfmMain::buildListBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("pnCallTitle"));
-    bar->setFixedHeight(kBarHeight);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout* row = barRow(bar);
     row->addWidget(titleLabel(QStringLiteral("분배자료"), QStyle::SP_FileDialogListView, bar));
     row->addSpacing(5);
 

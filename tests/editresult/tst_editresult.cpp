@@ -409,6 +409,15 @@ private slots:
         w.fmMain->close();
     }
 
+    // The entry confirmed while the counselling server is stopped; it is back afterwards.
+    static void enterWhileServerIsDown(MainWindow& w, const Entry& entry, ModalDriver& driver)
+    {
+        w.fmMain->Timer1.stop();
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        enter(w, entry, driver);
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+    }
+
     // The server refuses updates of one call; reading the list still works.
     static void refuseUpdatesOf(qint64 id)
     {
@@ -480,11 +489,8 @@ private slots:
         const qint64 other = addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->Timer1.stop();
         ModalDriver driver;
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        enter(w, {.choice = 3, .note = QStringLiteral("꼭 남길 메모\n둘째 줄")}, driver);
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        enterWhileServerIsDown(w, {.choice = 3, .note = QStringLiteral("꼭 남길 메모\n둘째 줄")}, driver);
         QCOMPARE(driver.messages().size(), 1); // the re-read's failure, after the write's
         QCOMPARE(storedNote(id), QString());
 
@@ -516,11 +522,8 @@ private slots:
         const qint64 id = addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->Timer1.stop();
         ModalDriver driver;
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        enter(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        enterWhileServerIsDown(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
         // As if the write had landed before the connection went; the list on
         // screen still shows the call without it.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
@@ -536,11 +539,8 @@ private slots:
         addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->Timer1.stop();
         ModalDriver driver;
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        enter(w, {.choice = 4, .note = QStringLiteral("취소할 메모")}, driver);
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        enterWhileServerIsDown(w, {.choice = 4, .note = QStringLiteral("취소할 메모")}, driver);
         w.fmMain->bnRefresh->click();
         Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QStringLiteral("취소할 메모"));

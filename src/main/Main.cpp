@@ -162,6 +162,14 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent) : QWidget(parent
         });
     }
 
+    m_closeWhenAnswered.setInterval(100);
+    connect(&m_closeWhenAnswered, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget()) {
+            m_closeWhenAnswered.stop();
+            close();
+        }
+    });
+
     new platform::WindowMessages(this, "TfmMain", [this](quint32 message, quint64 wParam) {
         runHandler([=, this] { WndUserMsg(message, wParam); });
     });
@@ -465,8 +473,16 @@ void TfmMain::writeThenRerun(const std::function<Statement()>& compose, qint64 i
 
 void TfmMain::WndUserMsg(quint32 message, quint64 wParam)
 {
-    if (message == kCloseRequestMessage && wParam == kCloseRequestParam)
-        close();
+    if (message != kCloseRequestMessage || wParam != kCloseRequestParam)
+        return;
+    // With a dialog or message open, closing now would leave it running with
+    // no window behind it, or throw away a note being typed: close once the
+    // last one is answered.
+    if (QApplication::activeModalWidget()) {
+        m_closeWhenAnswered.start();
+        return;
+    }
+    close();
 }
 
 } // namespace orvane

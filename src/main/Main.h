@@ -99,6 +99,8 @@ private:
     int m_countdown = 0;
     bool m_shown = false;
     bool m_countdownErrorOpen = false;
+    // A close request that waits for the open dialogs to be answered.
+    QTimer m_closeWhenAnswered;
 };
 
 // "%d/%s" of the counter: the count grouped by the locale, kept to 8

@@ -483,6 +483,22 @@ private slots:
         w.fmMain->close();
     }
 
+    void closeRequestWaitsForTheOpenDialog()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        bool openAfterRequest = false;
+        enter(w, {.choice = 2, .note = QStringLiteral("끝까지 저장"), .meanwhile = [&](TfmEditResult& d) {
+                      w.fmMain->WndUserMsg(1025, 32777);
+                      QTest::qWait(300);
+                      openAfterRequest = d.isVisible() && w.fmMain->isVisible();
+                  }});
+        QVERIFY(openAfterRequest);
+        QCOMPARE(storedNote(id), QStringLiteral("/끝까지 저장"));
+        QTRY_VERIFY(!w.fmMain->isVisible());
+    }
+
     void failedWriteKeepsTheNoteForItsCall()
     {
         const qint64 id = addCall({});

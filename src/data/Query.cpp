@@ -19,9 +19,7 @@ void Query::clearStatement()
 void Query::open()
 {
     close();
-    if (m_statement.isEmpty())
-        throw DbError(0, QStringLiteral("조회된 목록이 없습니다."));
-    m_result.emplace(m_connection.query(m_statement.text));
+    m_result.emplace(fetch());
     m_recNo = m_result->rowCount() > 0 ? 1 : 0;
 }
 
@@ -31,10 +29,10 @@ void Query::refresh(QStringView keyColumn)
         open();
         return;
     }
-    replaceKeeping(fetchAgain(), keyColumn);
+    replaceKeeping(fetch(), keyColumn);
 }
 
-ResultSet Query::fetchAgain()
+ResultSet Query::fetch()
 {
     if (m_statement.isEmpty())
         throw DbError(0, QStringLiteral("조회된 목록이 없습니다."));

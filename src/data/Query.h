@@ -28,9 +28,9 @@ public:
     // holds the current record's key; the first row when it is gone.
     // With no answer open the statement runs as a fresh open.
     void refresh(QStringView keyColumn);
-    // The two halves of refresh, so a caller can act between them: the new
-    // answer read whole (nothing changes on failure), then put in place.
-    [[nodiscard]] ResultSet fetchAgain();
+    // The two halves of refresh, so a caller can act between them: the
+    // statement's answer read whole (nothing changes on failure), then put in place.
+    [[nodiscard]] ResultSet fetch();
     void replaceKeeping(ResultSet fresh, QStringView keyColumn);
 
     // 1-based position of the current record; 0 when no answer or no rows.

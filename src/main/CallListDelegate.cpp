@@ -37,11 +37,11 @@ void CallListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         opt.palette.setColor(QPalette::Text, opt.palette.color(QPalette::Active, QPalette::HighlightedText));
     }
 
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
     if (index.column() == CallListModel::Done) {
         const QVariant check = index.data(Qt::CheckStateRole);
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background and selection
         if (check.isValid()) {
             QStyleOptionButton box;
@@ -54,8 +54,6 @@ void CallListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         }
         return;
     }
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 

@@ -30,7 +30,7 @@ void CallListQuery::refresh()
     } else {
         // The grid is reset only once the new answer is here: a failed re-run
         // leaves the list, its current row and its selection as they were.
-        ResultSet fresh = m_query.fetchAgain();
+        ResultSet fresh = m_query.fetch();
         replaceList([&] { m_query.replaceKeeping(std::move(fresh), u"Id"); });
     }
     emit currentChanged();

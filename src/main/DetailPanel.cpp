@@ -94,7 +94,7 @@ void DetailPanel::fill(const CallListQuery& list)
 {
     for (int row = 0; row < rowCount(); ++row) {
         const QString field = fieldAt(row);
-        QString value = list.isOpen() ? list.text(field) : QString();
+        QString value = list.text(field);
         if (field == u"note")
             value.replace(u'/', kCrLf);
         setValue(row, value);

@@ -128,11 +128,7 @@ private slots:
         QFile::remove(iniPath());
     }
 
-    void cleanup()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-    }
+    void cleanup() { verifyNoWindowLeftOpen(); }
 
     void names_data()
     {

@@ -121,12 +121,7 @@ private slots:
         addResultLabels();
     }
 
-    void cleanup()
-    {
-        QTest::qWait(1);
-        for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-    }
+    void cleanup() { verifyNoWindowLeftOpen(); }
 
     void typicalEvent()
     {

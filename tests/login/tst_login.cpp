@@ -83,11 +83,7 @@ private slots:
     }
 
     void init() { m_context = {}; }
-    void cleanup()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-    }
+    void cleanup() { verifyNoWindowLeftOpen(); }
 
     void inputChecks_data()
     {

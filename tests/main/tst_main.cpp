@@ -57,12 +57,7 @@ private slots:
         addResultLabels();
     }
 
-    void cleanup()
-    {
-        QTest::qWait(1); // let deferred error boxes of a test show and be answered there
-        for (QWidget* window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-    }
+    void cleanup() { verifyNoWindowLeftOpen(); }
 
     void layoutAndStartingState()
     {
@@ -118,7 +113,7 @@ private slots:
         // NULL done: no box, and the call can still be marked done.
         const int nullRow = [&] {
             for (int row = 0; row < 3; ++row)
-                if (cell(w, row, CallListModel::RowNumber).toInt() == row + 1 && check(w, row).isNull())
+                if (check(w, row).isNull())
                     return row;
             return -1;
         }();

@@ -257,10 +257,13 @@ class tst_closerequest : public QObject {
         return tool.exitCode();
     }
 
-    // Starts the program, clicks OK in the sign-in dialog and returns the
-    // main window once it is shown.
+    // Adds the account, starts the program, clicks OK in the sign-in dialog
+    // and returns the main window once it is shown; XCB_NONE on any failure.
     xcb_window_t startSignedIn()
     {
+        addAccount();
+        if (QTest::currentTestFailed())
+            return XCB_NONE;
         m_program.setProgram(kProgram);
         m_program.setWorkingDirectory(m_folder.path());
         m_program.setProcessEnvironment(xEnvironment());
@@ -442,9 +445,6 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, closes);
 
-        addAccount();
-        if (QTest::currentTestFailed())
-            return;
         const xcb_window_t window = startSignedIn();
         QVERIFY(window != XCB_NONE);
         QCOMPARE(m_x->windowClass(window),
@@ -478,9 +478,6 @@ private slots:
         QFETCH(quint8, format);
         QFETCH(bool, closes);
 
-        addAccount();
-        if (QTest::currentTestFailed())
-            return;
         const xcb_window_t window = startSignedIn();
         QVERIFY(window != XCB_NONE);
         m_x->sendMessage(window, format, message, wParam);

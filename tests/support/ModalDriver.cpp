@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QTest>
 
 namespace orvane::test {
 
@@ -27,6 +28,13 @@ bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Hide && watched == m_lastModal)
         m_lastModal = nullptr;
     return QObject::eventFilter(watched, event);
+}
+
+void verifyNoWindowLeftOpen()
+{
+    QTest::qWait(1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
 void ModalDriver::poll()

@@ -40,4 +40,8 @@ private:
     QWidget* m_lastModal = nullptr;
 };
 
+// Fails the running test if it left a window open; deferred boxes get one
+// turn of the event loop to show first.
+void verifyNoWindowLeftOpen();
+
 } // namespace orvane::test

@@ -23,15 +23,15 @@
 // timed load (untimed), to see that the grid shows the rows.
 #include "ProcessMemory.h"
 
-#include "app/AppError.h"
-#include "app/Fonts.h"
-#include "data/Connection.h"
-#include "data/ConnectionProfile.h"
-#include "data/Statements.h"
-#include "data/TextCodec.h"
-#include "main/CallListQuery.h"
-#include "main/Main.h"
-#include "main/SignInContext.h"
+#include "core/AppError.h"
+#include "gui/Fonts.h"
+#include "core/data/Connection.h"
+#include "core/data/ConnectionProfile.h"
+#include "core/data/Statements.h"
+#include "core/platform/TextCodec.h"
+#include "core/calls/CallListQuery.h"
+#include "gui/main/Main.h"
+#include "gui/main/SignInContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,44 +1,17 @@
 #include "app/Startup.h"
 
-#include "app/IniFile.h"
-#include "app/Messages.h"
-#include "editresult/EditResult.h"
-#include "login/login.h"
-#include "main/Main.h"
-#include "main/SignInContext.h"
+#include "core/settings/LoginSettings.h"
+#include "gui/Messages.h"
+#include "gui/login/login.h"
+#include "gui/main/Main.h"
+#include "gui/main/SignInContext.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace orvane {
 namespace {
-
-const QString kSection = QStringLiteral("login");
-
-void readSettings(const QString& fileName, TfmLogin& login)
-{
-    const IniFile Ini(fileName);
-    login.cbSaveLogin->setChecked(Ini.ReadBool(kSection, QStringLiteral("save"), false));
-    if (login.cbSaveLogin->isChecked()) {
-        login.etId->setText(Ini.ReadString(kSection, QStringLiteral("user"), QString()));
-        login.etPassword->setText(Ini.ReadString(kSection, QStringLiteral("password"), QString()));
-        login.etPhone->setText(Ini.ReadString(kSection, QStringLiteral("phone"), QString()));
-    }
-}
-
-// Each key is written on its own, so keys written before a refused one stay.
-void writeSettings(const QString& fileName, const TfmLogin& login)
-{
-    IniFile Ini(fileName);
-    const bool save = login.cbSaveLogin->isChecked();
-    Ini.WriteBool(kSection, QStringLiteral("save"), save);
-    Ini.WriteString(kSection, QStringLiteral("user"), save ? login.etId->text() : QString());
-    Ini.WriteString(kSection, QStringLiteral("password"), save ? login.etPassword->text() : QString());
-    Ini.WriteString(kSection, QStringLiteral("phone"), save ? login.etPhone->text() : QString());
-}
 
 int startUp(const QString& programPath)
 {
@@ -48,20 +21,17 @@ int startUp(const QString& programPath)
     const QString FileName = context.CurDir + QDir::separator() + settingsFileNameFor(programPath);
 
     TfmLogin MyLogin(context);
-    readSettings(FileName, MyLogin);
+    MyLogin.setValues(readLoginSettings(FileName));
     if (MyLogin.showModal() != ModalForm::mrOk)
         return 0;
-    writeSettings(FileName, MyLogin);
+    writeLoginSettings(FileName, MyLogin.values());
 
     TfmMain fmMain(context);
-    TfmEditResult fmEditResult(&fmMain);
-    fmMain.setEditResult(&fmEditResult);
     fmMain.show();
     return QApplication::exec();
 }
 
 } // namespace
-
 QString settingsFileNameFor(const QString& programPath)
 {
     const QFileInfo info(programPath);

@@ -1,5 +1,5 @@
-#include "app/AppError.h"
-#include "app/IniFile.h"
+#include "core/AppError.h"
+#include "core/settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

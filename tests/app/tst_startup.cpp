@@ -1,9 +1,9 @@
 // The start-up sequence as the program runs it: settings file read, sign-in,
 // settings file written, main window, exit code.
-#include "app/Messages.h"
+#include "gui/Messages.h"
 #include "app/Startup.h"
-#include "login/login.h"
-#include "main/Main.h"
+#include "gui/login/login.h"
+#include "gui/main/Main.h"
 #include "support/ModalDriver.h"
 #include "support/TestDb.h"
 

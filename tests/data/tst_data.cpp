@@ -1,10 +1,10 @@
 // The database layer against the real servers: the statements as sent, the
 // text boundary, escaping, answers and connection failures.
-#include "data/Connection.h"
-#include "data/DbError.h"
-#include "data/Query.h"
-#include "data/Statements.h"
-#include "data/TextCodec.h"
+#include "core/data/Connection.h"
+#include "core/data/DbError.h"
+#include "core/data/SqlQuery.h"
+#include "core/data/Statements.h"
+#include "core/platform/TextCodec.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
@@ -122,7 +122,7 @@ private slots:
     {
         Connection& db = counsellingDb();
         exec(db, QStringLiteral("INSERT INTO admit(Id,uCode,number,done,note) VALUES(2000000000,'U1',NULL,NULL,NULL)"));
-        Query q(db);
+        SqlQuery q(db);
         q.setStatement({QStringLiteral("SELECT Id, uCode, number, done, note, 9876543210 AS big FROM admit"), {}});
         q.open();
         QCOMPARE(q.recordCount(), 1);
@@ -140,7 +140,7 @@ private slots:
     {
         Connection& db = counsellingDb();
         exec(db, QStringLiteral("INSERT INTO admit(Id,uCode) VALUES(10,'U1'),(20,'U1'),(30,'U1')"));
-        Query q(db);
+        SqlQuery q(db);
         q.setStatement({QStringLiteral("SELECT Id FROM admit ORDER BY Id"), {}});
         q.open();
         q.setRecNo(2);

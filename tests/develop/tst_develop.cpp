@@ -1,4 +1,4 @@
-#include "develop/Develop.h"
+#include "core/develop/Develop.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Result entry and record updates through the real windows, against the real
 // counselling server.
-#include "main/CallListModel.h"
-#include "main/DetailPanel.h"
+#include "gui/main/CallListModel.h"
+#include "gui/main/DetailPanel.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 

@@ -1,8 +1,8 @@
 // The sign-in dialog driven in-process against the real directory and
 // counselling servers.
-#include "app/Fonts.h"
-#include "login/login.h"
-#include "main/SignInContext.h"
+#include "gui/Fonts.h"
+#include "gui/login/login.h"
+#include "gui/main/SignInContext.h"
 #include "support/ModalDriver.h"
 #include "support/TestDb.h"
 

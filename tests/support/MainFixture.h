@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editresult/EditResult.h"
-#include "main/CallListQuery.h"
-#include "main/Main.h"
-#include "main/SignInContext.h"
+#include "gui/editresult/EditResult.h"
+#include "core/calls/CallListQuery.h"
+#include "gui/main/Main.h"
+#include "gui/main/SignInContext.h"
 #include "support/TestDb.h"
 
 #include <QVariant>

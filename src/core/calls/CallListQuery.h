@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/data/SqlQuery.h"
+
+#include <QObject>
+
+namespace orvane {
+
+class Connection;
+
+// The call list's query: the one owner of the listed calls and of the current
+// record. The grid, the detail panel, the record buttons and the counter all
+// follow its currentChanged signal.
+class CallListQuery final : public QObject {
+    Q_OBJECT
+public:
+    explicit CallListQuery(Connection& connection, QObject* parent = nullptr);
+
+    // Replaces the statement (closing the open list) and runs it; the first
+    // row becomes current. On failure no list is open and the error is thrown;
+    // currentChanged is raised either way.
+    void open(Statement statement);
+    // Runs the same statement again and keeps the current call by its Id (the
+    // first row when it is gone). With no list open the composed statement
+    // runs as a fresh open. A failure is thrown; the old list then stays.
+    void refresh();
+    // Makes a row current (1-based), as a click in the grid does.
+    void setRecNo(int recNo);
+
+    [[nodiscard]] bool isOpen() const noexcept { return m_query.isOpen(); }
+    [[nodiscard]] int recNo() const noexcept { return m_query.recNo(); }
+    [[nodiscard]] int recordCount() const noexcept { return m_query.recordCount(); }
+    [[nodiscard]] const ResultSet* result() const noexcept { return m_query.result(); }
+    [[nodiscard]] const Statement& statement() const noexcept { return m_query.statement(); }
+
+    // Fields of the current record by column name; empty or 0 without one.
+    [[nodiscard]] QString text(QStringView column) const { return m_query.text(column); }
+    [[nodiscard]] qint64 integer(QStringView column) const { return m_query.integer(column); }
+
+signals:
+    void aboutToReset();
+    void reset();
+    // The current record changed, or the list was opened (also in vain) or re-run.
+    void currentChanged();
+
+private:
+    template <typename Change>
+    void replaceList(Change&& change);
+
+    SqlQuery m_query;
+};
+
+} // namespace orvane

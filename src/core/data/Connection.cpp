@@ -1,0 +1,158 @@
+#include "core/data/Connection.h"
+
+#include "core/data/DbError.h"
+#include "core/platform/TextCodec.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+namespace orvane {
+
+bool DbError::connectionLost() const noexcept
+{
+    return m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST || m_code == CR_SERVER_LOST_EXTENDED;
+}
+
+void Connection::Close::operator()(MYSQL* handle) const noexcept
+{
+    mysql_close(handle);
+}
+
+Connection::Connection()
+{
+    // Escaping without a connection uses the library's global character
+    // tables, which only its initialisation sets up.
+    static const bool initialised = mysql_library_init(0, nullptr, nullptr) == 0;
+    Q_UNUSED(initialised);
+}
+
+Connection::~Connection() = default;
+
+void Connection::connect(const ConnectionProfile& profile)
+{
+    disconnect();
+    m_profile = profile;
+    // The client library takes an empty host as its local socket, which would
+    // reach whatever server runs on this machine instead of the one named.
+    if (profile.host.isEmpty())
+        throw DbError(0, QStringLiteral("서버 주소가 비어 있어 접속할 수 없습니다."));
+
+    std::unique_ptr<MYSQL, Close> handle(mysql_init(nullptr));
+    if (!handle)
+        throw DbError(CR_OUT_OF_MEMORY, QStringLiteral("MySQL client out of memory"));
+
+    const unsigned int timeout = ConnectionProfile::connectTimeoutSeconds;
+    // Reconnecting behind our back could send a failed write a second time.
+    const my_bool reconnect = 0;
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, ConnectionProfile::characterSet);
+    mysql_options(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(handle.get(), MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
+
+    const QByteArray host = codec::toServer(profile.host);
+    const QByteArray password = codec::toServer(profile.password);
+    const QByteArray database = codec::toServer(profile.database);
+    // Found rows: an update reports the rows it matched, also those it left unchanged.
+    if (!mysql_real_connect(handle.get(), host.constData(), ConnectionProfile::account, password.constData(),
+                            database.constData(), ConnectionProfile::port, nullptr, CLIENT_FOUND_ROWS)) {
+        throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
+    }
+    m_handle = std::move(handle);
+    m_state = State::Open;
+}
+
+void Connection::disconnect() noexcept
+{
+    m_handle.reset();
+    m_state = State::Closed;
+}
+
+void Connection::fail()
+{
+    DbError error(mysql_errno(m_handle.get()), codec::fromServer(mysql_error(m_handle.get())));
+    if (error.connectionLost()) {
+        m_handle.reset();
+        m_state = State::Lost;
+    }
+    throw error;
+}
+
+void Connection::send(const QString& sql)
+{
+    const QByteArray bytes = codec::toServer(sql);
+    if (m_state == State::Lost) {
+        // The server dropped us after an earlier statement: connect again
+        // explicitly, and stay marked lost until that succeeds.
+        try {
+            connect(m_profile);
+        } catch (...) {
+            m_state = State::Lost;
+            throw;
+        }
+    }
+    if (m_state != State::Open)
+        throw DbError(CR_SERVER_GONE_ERROR, QStringLiteral("서버에 접속되어 있지 않습니다."));
+    if (mysql_real_query(m_handle.get(), bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        fail();
+}
+
+ResultSet Connection::query(const QString& sql)
+{
+    send(sql);
+    MYSQL_RES* result = mysql_store_result(m_handle.get());
+    if (!result) {
+        if (mysql_errno(m_handle.get()) != 0)
+            fail();
+        throw DbError(0, QStringLiteral("The statement returned no answer"));
+    }
+    return ResultSet(result);
+}
+
+quint64 Connection::execute(const QString& sql)
+{
+    send(sql);
+    // A statement with an answer is read and dropped; one without has none to read.
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> answer(mysql_store_result(m_handle.get()),
+                                                                          &mysql_free_result);
+    if (!answer && mysql_errno(m_handle.get()) != 0)
+        fail();
+    return mysql_affected_rows(m_handle.get());
+}
+
+QString Connection::escape(const QString& text) const
+{
+    // Refuse what the server cannot hold before anything else.
+    (void)codec::toServer(text);
+
+    // Only ASCII characters ever need escaping, and the client library's
+    // euckr rules do not know code page 949's extra double-byte pairs (it
+    // would mangle them), so it sees the ASCII runs only.
+    QString out;
+    out.reserve(text.size() + 8);
+    QByteArray run;
+    QByteArray escaped;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        escaped.resize(run.size() * 2 + 1);
+        const auto length = m_handle ? mysql_real_escape_string(m_handle.get(), escaped.data(), run.constData(),
+                                                                static_cast<unsigned long>(run.size()))
+                                     : mysql_escape_string(escaped.data(), run.constData(),
+                                                           static_cast<unsigned long>(run.size()));
+        out += QLatin1StringView(escaped.constData(), static_cast<qsizetype>(length));
+        run.clear();
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            run += static_cast<char>(c.unicode());
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+} // namespace orvane

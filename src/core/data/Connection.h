@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/data/ConnectionProfile.h"
+#include "core/data/ResultSet.h"
+
+#include <QString>
+
+#include <memory>
+
+struct st_mysql;
+
+namespace orvane {
+
+// One connection to a MySQL server. Text crosses it as euckr (code page 949);
+// every failure is thrown as DbError with the client's or server's own text.
+class Connection final {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects with the profile, closing any earlier connection first.
+    void connect(const ConnectionProfile& profile);
+    void disconnect() noexcept;
+    [[nodiscard]] bool isConnected() const noexcept { return m_state != State::Closed; }
+
+    // Runs a statement and reads its whole answer.
+    [[nodiscard]] ResultSet query(const QString& sql);
+    // Runs a statement without an answer; returns the rows it matched.
+    quint64 execute(const QString& sql);
+
+    // The text escaped for use between single quotes in a statement, by the
+    // connection's own rules. Throws UnencodableTextError.
+    [[nodiscard]] QString escape(const QString& text) const;
+
+private:
+    enum class State { Closed, Open, Lost };
+    struct Close {
+        void operator()(st_mysql* handle) const noexcept;
+    };
+
+    void send(const QString& sql);
+    [[noreturn]] void fail();
+
+    std::unique_ptr<st_mysql, Close> m_handle;
+    ConnectionProfile m_profile;
+    State m_state = State::Closed;
+};
+
+} // namespace orvane

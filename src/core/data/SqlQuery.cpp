@@ -1,0 +1,82 @@
+#include "core/data/SqlQuery.h"
+
+#include "core/data/Connection.h"
+#include "core/data/DbError.h"
+
+namespace orvane {
+
+void SqlQuery::setStatement(Statement statement)
+{
+    close();
+    m_statement = std::move(statement);
+}
+
+void SqlQuery::clearStatement()
+{
+    setStatement({});
+}
+
+void SqlQuery::open()
+{
+    close();
+    m_result.emplace(fetch());
+    m_recNo = m_result->rowCount() > 0 ? 1 : 0;
+}
+
+void SqlQuery::refresh(QStringView keyColumn)
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    replaceKeeping(fetch(), keyColumn);
+}
+
+ResultSet SqlQuery::fetch()
+{
+    if (m_statement.isEmpty())
+        throw DbError(0, QStringLiteral("조회된 목록이 없습니다."));
+    return m_connection.query(m_statement.text);
+}
+
+void SqlQuery::replaceKeeping(ResultSet fresh, QStringView keyColumn)
+{
+    const std::optional<qint64> key =
+        m_recNo > 0 ? std::optional(m_result->integer(m_recNo - 1, m_result->column(keyColumn))) : std::nullopt;
+    int recNo = fresh.rowCount() > 0 ? 1 : 0;
+    if (key && recNo > 0) {
+        const int column = fresh.column(keyColumn);
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            if (fresh.integer(row, column) == *key) {
+                recNo = row + 1;
+                break;
+            }
+        }
+    }
+    m_result = std::move(fresh);
+    m_recNo = recNo;
+}
+
+void SqlQuery::setRecNo(int recNo)
+{
+    if (recNo >= 1 && recNo <= recordCount())
+        m_recNo = recNo;
+}
+
+QString SqlQuery::text(QStringView column) const
+{
+    if (!m_result)
+        return {};
+    const int index = m_result->column(column);
+    return m_recNo > 0 ? m_result->text(m_recNo - 1, index) : QString();
+}
+
+qint64 SqlQuery::integer(QStringView column) const
+{
+    if (!m_result)
+        return 0;
+    const int index = m_result->column(column);
+    return m_recNo > 0 ? m_result->integer(m_recNo - 1, index) : 0;
+}
+
+} // namespace orvane

@@ -1,0 +1,92 @@
+#include "core/data/Statements.h"
+
+#include "core/data/Connection.h"
+
+namespace orvane {
+
+QString substitute(QStringView format, const std::vector<StatementValue>& values)
+{
+    QString out;
+    out.reserve(format.size());
+    std::size_t next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size() && next < values.size()) {
+            const QChar kind = format.at(i + 1);
+            if (kind == u's' && std::holds_alternative<QString>(values[next])) {
+                out += std::get<QString>(values[next++]);
+                ++i;
+                continue;
+            }
+            if (kind == u'd' && std::holds_alternative<qint64>(values[next])) {
+                out += QString::number(std::get<qint64>(values[next++]));
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    Q_ASSERT(next == values.size());
+    return out;
+}
+
+namespace statements {
+namespace {
+
+Statement plain(QString text)
+{
+    Statement s{std::move(text), {}};
+    s.shownText = s.text;
+    return s;
+}
+
+// Kept outside substitution: its % signs are the server's date format.
+constexpr QStringView kListHead =
+    u"SELECT *,CONCAT(date, ' ',DATE_FORMAT(time,'%H:%i:%s')) mydateTime,"
+    u"(SELECT CONCAT(uCode, '[',name,']') FROM user U WHERE U.ucode=A.ucode) userName1,"
+    u"(SELECT CONCAT(uCode, '[',name,']') FROM user2 U WHERE U.ucode=A.ucode) userName2,"
+    u"(SELECT item FROM result R WHERE R.Id=A.result1) resultStr1,"
+    u"(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ";
+
+} // namespace
+
+Statement managerLookup(const Connection& c, const QString& id, const QString& password)
+{
+    const QString format = QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S "
+                                          "ON S.scode=M.scode WHERE user='%s' AND password='%s';");
+    const QString escapedId = c.escape(id);
+    return {substitute(format, {escapedId, c.escape(password)}),
+            substitute(format, {escapedId, QStringLiteral("****")})};
+}
+
+Statement phoneLookup(const Connection& c, const QString& phone)
+{
+    return plain(substitute(u"SELECT * FROM user2 WHERE phone='%s';", {c.escape(phone)}));
+}
+
+Statement resultChoice()
+{
+    return plain(QStringLiteral("SELECT * FROM result2;"));
+}
+
+Statement list(const Connection& c, const QString& counsellorCode, bool unfinishedOnly)
+{
+    const QString filter = unfinishedOnly ? QStringLiteral(" AND done=0") : QString();
+    return plain(kListHead.toString()
+                 + substitute(u"FROM admit A WHERE uCode='%s'%s;", {c.escape(counsellorCode), filter}));
+}
+
+Statement resultUpdate(const Connection& c, int result, int done, const QString& note, qint64 id)
+{
+    // A NULL note is taken as empty, or CONCAT would drop the new entry.
+    return plain(substitute(u"UPDATE admit SET result2=%d,done=%d,note=CONCAT(IFNULL(note,''),'/','%s') WHERE Id=%d",
+                            {qint64(result), qint64(done), c.escape(note), id}));
+}
+
+Statement doneUpdate(qint64 id)
+{
+    return plain(substitute(u"UPDATE admit SET done=1 WHERE Id=%d", {id}));
+}
+
+} // namespace statements
+} // namespace orvane

@@ -1,0 +1,262 @@
+#include "core/settings/IniFile.h"
+
+#include "core/AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace orvane {
+
+namespace {
+
+// The Windows call reads into a 2,048-character buffer, terminator included.
+constexpr qsizetype kMaxValueLength = 2047;
+
+struct Line {
+    QString text;
+    QString eol; // "\n", "\r\n", or empty for a last line without one
+};
+
+struct Location {
+    qsizetype header = -1;  // the first matching section's header line
+    qsizetype end = 0;      // one past the section's last line
+    qsizetype key = -1;     // the key's first line in that section
+    qsizetype lastKey = -1; // the section's last key line
+};
+
+std::optional<QString> readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: a file written on a Korean Windows system. "CP949" in Qt's
+    // ICU backend names an IBM code page, not the Windows one.
+    QStringDecoder cp949("windows-949-2000");
+    return QString(cp949.decode(bytes));
+}
+
+QList<Line> splitLines(const QString& text)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        if (nl < 0) {
+            lines.append({text.mid(start), QString()});
+            break;
+        }
+        const bool crlf = nl > start && text.at(nl - 1) == QLatin1Char('\r');
+        const qsizetype textEnd = crlf ? nl - 1 : nl;
+        lines.append({text.mid(start, textEnd - start),
+                      crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::optional<QString> sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+    if (!t.startsWith(QLatin1Char('[')) || close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
+}
+
+// The key of a "key=value" line; comments and lines without '=' have none.
+std::optional<QString> keyName(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';')))
+        return std::nullopt;
+    return line.left(eq).trimmed();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+Location locate(const QList<Line>& lines, const QString& section, const QString& key)
+{
+    Location loc;
+    loc.end = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionName(lines[i].text)) {
+            if (loc.header >= 0) {
+                loc.end = i; // only the first matching section counts
+                break;
+            }
+            if (sameName(*name, section))
+                loc.header = i;
+            continue;
+        }
+        if (loc.header < 0)
+            continue;
+        if (const auto name = keyName(lines[i].text)) {
+            loc.lastKey = i;
+            if (loc.key < 0 && sameName(*name, key))
+                loc.key = i;
+        }
+    }
+    return loc;
+}
+
+std::optional<int> hexDigit(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return std::nullopt;
+}
+
+// A 32-bit integer as the private-profile rules read it: leading blanks, a sign,
+// then decimal, "0x" hex or "$" hex (hex is a bit pattern); nothing after.
+std::optional<qint32> parseInt(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        negative = s[i++] == QLatin1Char('-');
+
+    int base = 10;
+    if (i < s.size() && s[i] == QLatin1Char('$')) {
+        base = 16;
+        i += 1;
+    } else if (s.mid(i, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size())
+        return std::nullopt;
+
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    quint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const auto d = hexDigit(s[i]);
+        if (!d || *d >= base)
+            return std::nullopt;
+        value = value * base + *d;
+        if (value > limit)
+            return std::nullopt;
+    }
+    const auto bits = static_cast<quint32>(value);
+    return static_cast<qint32>(negative ? 0u - bits : bits);
+}
+
+std::optional<QString> readValue(const QString& path, const QString& section, const QString& key)
+{
+    const auto text = readText(path);
+    if (!text)
+        return std::nullopt;
+    const QList<Line> lines = splitLines(*text);
+    const Location loc = locate(lines, section, key);
+    if (loc.key < 0)
+        return std::nullopt;
+    const QString& line = lines[loc.key].text;
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).left(kMaxValueLength);
+}
+
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key,
+                            const QString& defaultValue) const
+{
+    return readValue(m_path, section, key).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    const auto value = readValue(m_path, section, key);
+    const auto number = value ? parseInt(*value) : std::nullopt;
+    return number ? *number != 0 : defaultValue;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const auto fail = [this] {
+        throw AppError(QStringLiteral("Unable to write to %1").arg(m_path));
+    };
+
+    const bool existed = QFileInfo::exists(m_path);
+    std::optional<QString> text = readText(m_path);
+    if (existed && !text)
+        fail(); // never replace a file we could not read
+    QList<Line> lines = splitLines(text.value_or(QString()));
+
+    QString eol = QStringLiteral("\n");
+    for (const Line& l : lines) {
+        if (!l.eol.isEmpty()) {
+            eol = l.eol;
+            break;
+        }
+    }
+    const auto insertLine = [&](qsizetype at, const QString& lineText) {
+        if (at > 0 && lines[at - 1].eol.isEmpty())
+            lines[at - 1].eol = eol;
+        lines.insert(at, {lineText, eol});
+    };
+
+    const QString keyLine = key + QLatin1Char('=') + value;
+    const Location loc = locate(lines, section, key);
+    if (loc.key >= 0) {
+        lines[loc.key].text = keyLine;
+    } else if (loc.header >= 0) {
+        insertLine((loc.lastKey >= 0 ? loc.lastKey : loc.header) + 1, keyLine);
+    } else {
+        insertLine(lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+        insertLine(lines.size(), keyLine);
+    }
+
+    QString out;
+    for (const Line& l : lines)
+        out += l.text + l.eol;
+
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(true); // a read-only folder with a writable file
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    // The file holds the password: a new one is for its owner only.
+    if (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        fail();
+    }
+    file.write(out.toUtf8());
+    if (!file.commit())
+        fail();
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+const QString& IniFile::FileName() const
+{
+    return m_path;
+}
+
+} // namespace orvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStyle>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace orvane {
+
+// The pieces the program's forms are built from, so each form lays out its
+// controls and nothing else.
+
+// A push button of a form: never takes the focus or acts as the default
+// button (no key presses it), with the hand cursor.
+[[nodiscard]] QPushButton* formButton(const QString& caption, const QString& name, QWidget* parent);
+
+// A flat button of a window's bar: a glyph beside its text, fixed size, no focus.
+[[nodiscard]] QToolButton* barButton(const QString& text, const QString& name, QStyle::StandardPixmap glyph,
+                                     QSize size, QWidget* parent);
+
+// A label painted on the button face, as the forms' captions and counters are.
+[[nodiscard]] QLabel* faceLabel(const QString& text, QWidget* parent);
+
+// Puts two buttons side by side, 2 pixels apart, centred in their bar.
+void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second);
+
+} // namespace orvane

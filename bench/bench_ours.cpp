@@ -9,11 +9,13 @@
 //         mem_kb          growth of peak resident memory from just before the
 //                         window is shown (its first Query) until the list is
 //                         shown and painted
-//         load_ms         a second Query() and the window's paint after it
+//         load_ms         a second Query() (the filter switched back to the
+//                         unfinished calls) and the window's paint after it
 //           load_query_ms   of which Query(): statement, fetch, model reset
 //           load_paint_ms   of which the paint
-//         rerun_ms        rerunList() with the last row current, and the paint
-//           rerun_query_ms  of which rerunList()
+//         rerun_ms        the refresh button's re-run with the last row
+//                         current, and the paint
+//           rerun_query_ms  of which the re-run
 //           rerun_paint_ms  of which the paint
 //         rows            the list's record count (must equal EXPECTED_ROWS)
 //         visible_rows    grid rows in the painted viewport
@@ -40,6 +42,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -55,12 +58,21 @@ using bench::statusKb;
 
 namespace {
 
-
 [[noreturn]] void fail(const QString& text)
 {
     std::fprintf(stderr, "bench_ours: %s\n", qPrintable(text));
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// A control of the window by its name, as a person finds it by its place.
+template <typename Control>
+Control* control(const QWidget& window, const char* name)
+{
+    auto* found = window.findChild<Control*>(QLatin1String(name));
+    if (!found)
+        fail(QStringLiteral("the window has no %1").arg(QLatin1String(name)));
+    return found;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -120,7 +132,7 @@ int printStatement(const QString& host, const QString& ucode)
         Connection connection;
         connection.connect(ConnectionProfile::counselling(host));
         const QByteArray bytes =
-            codec::toServer(statements::list(connection, ucode, window.rbViewUnCheck->isChecked()).text);
+            codec::toServer(statements::list(connection, ucode, control<QRadioButton>(window, "rbViewUnCheck")->isChecked()).text);
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         return 0;
     } catch (const AppError& error) {
@@ -162,8 +174,9 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
 
     const SignInContext context{.CurDir = {}, .MyHost = host, .MyUCode = ucode};
     TfmMain window(context);
+    QTableView& grid = *control<QTableView>(window, "G21");
     PaintCounter counter;
-    window.G21->viewport()->installEventFilter(&counter);
+    grid.viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
 
     // Memory: from just before show() (FormShow connects and runs the first
@@ -175,7 +188,7 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
     paintNow(window);
     const long peakAfter = statusKb("VmHWM");
     // The countdown's tick must not land inside a timed section.
-    window.Timer1.stop();
+    control<QTimer>(window, "Timer1")->stop();
 
     const CallListQuery& list = window.list();
     if (!list.isOpen() || list.recordCount() != expected)
@@ -186,10 +199,13 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
             fail(QStringLiteral("the window sent another statement than the one in %1").arg(statementFile));
     }
 
-    // Load: a second Query() and the paint after it.
+    // Load: a second Query() with the window's own statement, as a switch
+    // back to the unfinished calls runs it, and the paint after it.
+    control<QRadioButton>(window, "rbViewAll")->click();
+    paintNow(window);
     int paints = counter.paints;
     const auto loadStart = Clock::now();
-    window.Query();
+    control<QRadioButton>(window, "rbViewUnCheck")->click();
     const auto loadQueried = Clock::now();
     paintNow(window);
     const auto loadPainted = Clock::now();
@@ -197,7 +213,7 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
         fail(QStringLiteral("the list has %1 rows, expected %2").arg(list.recordCount()).arg(expected));
     if (counter.paints == paints)
         fail(QStringLiteral("the grid was not painted after Query()"));
-    const int shownRows = visibleRows(*window.G21);
+    const int shownRows = visibleRows(grid);
     if (shownRows < std::min(expected, 5))
         fail(QStringLiteral("only %1 rows are visible in the grid").arg(shownRows));
     // For a look at what was painted.
@@ -205,17 +221,13 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
         window.grab().save(shot);
 
     // Re-run with the last row current, chosen as a click in the grid does.
-    window.G21->setCurrentIndex(window.G21->model()->index(expected - 1, 0));
+    grid.setCurrentIndex(grid.model()->index(expected - 1, 0));
     if (list.recNo() != expected)
         fail(QStringLiteral("the last row did not become current (recNo %1)").arg(list.recNo()));
     paintNow(window);
     paints = counter.paints;
     const auto rerunStart = Clock::now();
-    try {
-        window.rerunList();
-    } catch (const AppError& error) {
-        fail(QStringLiteral("rerunList failed: ") + error.text());
-    }
+    control<QToolButton>(window, "bnRefresh")->click();
     const auto rerunQueried = Clock::now();
     paintNow(window);
     const auto rerunPainted = Clock::now();
@@ -224,8 +236,8 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
                  .arg(list.recNo())
                  .arg(list.recordCount())
                  .arg(expected));
-    if (window.G21->currentIndex().row() != expected - 1)
-        fail(QStringLiteral("the grid's current row is %1 after the re-run").arg(window.G21->currentIndex().row()));
+    if (grid.currentIndex().row() != expected - 1)
+        fail(QStringLiteral("the grid's current row is %1 after the re-run").arg(grid.currentIndex().row()));
     if (counter.paints == paints)
         fail(QStringLiteral("the grid was not painted after the re-run"));
 

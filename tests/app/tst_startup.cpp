@@ -4,6 +4,8 @@
 #include "app/Startup.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
+#include "support/Controls.h"
+#include "support/Files.h"
 #include "support/ModalDriver.h"
 #include "support/TestDb.h"
 
@@ -15,8 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -48,12 +48,6 @@ struct Run {
     QByteArray settingsAtMainWindow;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 Run runIn(const QString& folder, const Typing& typing)
 {
     Run run;
@@ -61,20 +55,21 @@ Run runIn(const QString& folder, const Typing& typing)
     QDir::setCurrent(folder);
     ModalDriver driver;
     driver.onModal = [&](QWidget* modal) {
-        auto* login = qobject_cast<TfmLogin*>(modal);
-        if (!login)
+        auto* form = qobject_cast<TfmLogin*>(modal);
+        if (!form)
             return;
-        run.prefill = {login->etId->text(), login->etPassword->text(), login->etPhone->text(),
-                       login->cbSaveLogin->isChecked()};
+        const LoginControls login(*form);
+        run.prefill = {login.etId->text(), login.etPassword->text(), login.etPhone->text(),
+                       login.cbSaveLogin->isChecked()};
         if (typing.cancel) {
-            login->bnCancel->click();
+            login.bnCancel->click();
             return;
         }
-        login->etId->setText(typing.id);
-        login->etPassword->setText(typing.password);
-        login->etPhone->setText(typing.phone);
-        login->cbSaveLogin->setChecked(typing.save);
-        login->bnOK->click();
+        login.etId->setText(typing.id);
+        login.etPassword->setText(typing.password);
+        login.etPhone->setText(typing.phone);
+        login.cbSaveLogin->setChecked(typing.save);
+        login.bnOK->click();
     };
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
@@ -96,13 +91,6 @@ Run runIn(const QString& folder, const Typing& typing)
     return run;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 const Typing kGoodSignIn{QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("01012345678")};
 const Typing kCancel{{}, {}, {}, false, true};
 
@@ -119,7 +107,7 @@ private slots:
     {
         clearDirectory();
         clearCounselling();
-        addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), QStringLiteral("127.0.0.2"));
+        addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), kCounsellingHost);
         addCounsellor(QStringLiteral("C01"), QStringLiteral("박상담"), QStringLiteral("01012345678"));
     }
 
@@ -180,9 +168,7 @@ private slots:
         QCOMPARE(readFile(iniPath()), QByteArray("[login]\nsave=1\nuser=kim1\npassword=pass\nphone=01012345678\n"));
         // Written before the main window was made.
         QCOMPARE(run.settingsAtMainWindow, readFile(iniPath()));
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(modeOf(iniPath()) & 0777, 0600);
 
         // The next start fills the dialog from it.
         const Run again = runIn(m_dir.path(), kGoodSignIn);

@@ -1,5 +1,7 @@
 #include "support/MainFixture.h"
 
+#include "gui/main/DetailPanel.h"
+
 #include <QTest>
 
 namespace orvane::test {
@@ -19,12 +21,11 @@ QString sqlValue(Connection& db, const QVariant& value)
 qint64 addCall(const Call& call)
 {
     Connection& db = counsellingDb();
-    exec(db, QStringLiteral("INSERT INTO admit(date,time,uCode,number,infor1,infor2,infor3,infor4,count,result1,"
+    return insert(db, QStringLiteral("INSERT INTO admit(date,time,uCode,number,infor1,infor2,infor3,infor4,count,result1,"
                             "result2,done,note) VALUES(%1,%2,%3,%4,%5,'서울','가족 문제','','1',%6,%7,%8,%9)")
                  .arg(sqlValue(db, call.date), sqlValue(db, call.time), sqlValue(db, call.ucode),
                       sqlValue(db, call.number), sqlValue(db, call.infor1), sqlValue(db, call.result1),
                       sqlValue(db, call.result2), sqlValue(db, call.done), sqlValue(db, call.note)));
-    return scalar(db, QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
 }
 
 qint64 selectCount()
@@ -43,13 +44,26 @@ void addResultLabels()
     exec(db, QStringLiteral("INSERT INTO user2(ucode,name,phone) VALUES('C01','박이차','01012345678')"));
 }
 
-MainWindow::MainWindow(const QString& host, const QString& ucode)
+SignedInWindow::SignedInWindow(const QString& host, const QString& ucode)
+    : context{.CurDir = {}, .MyHost = host, .MyUCode = ucode}, fmMain(std::make_unique<TfmMain>(context))
 {
-    context.MyHost = host;
-    context.MyUCode = ucode;
-    fmMain = std::make_unique<TfmMain>(context);
-    fmEditResult = std::make_unique<TfmEditResult>(fmMain.get());
-    fmMain->setEditResult(fmEditResult.get());
+}
+
+MainWindow::MainWindow(const QString& host, const QString& ucode) : SignedInWindow(host, ucode), MainControls(*fmMain)
+{
+}
+
+MainWindow::~MainWindow()
+{
+    fmMain->close();
+}
+
+QString MainWindow::detail(const QString& field) const
+{
+    for (int row = 0; row < G1->rowCount(); ++row)
+        if (G1->fieldAt(row) == field)
+            return G1->valueAt(row);
+    return QStringLiteral("<no row>");
 }
 
 void MainWindow::show()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "gui/editresult/EditResult.h"
 #include "core/calls/CallListQuery.h"
 #include "gui/main/Main.h"
 #include "gui/main/SignInContext.h"
+#include "support/Controls.h"
 #include "support/TestDb.h"
 
 #include <QVariant>
@@ -31,13 +31,25 @@ qint64 selectCount();
 // Result labels and choices used by the main window tests.
 void addResultLabels();
 
-// A signed-in main window with its result dialog, as start-up makes them.
-struct MainWindow {
-    explicit MainWindow(const QString& host = QStringLiteral("127.0.0.2"), const QString& ucode = QStringLiteral("C01"));
+struct SignedInWindow {
+    SignedInWindow(const QString& host, const QString& ucode);
     SignInContext context;
     std::unique_ptr<TfmMain> fmMain;
-    std::unique_ptr<TfmEditResult> fmEditResult;
+};
+
+// A signed-in main window as start-up makes it, with its controls by name;
+// closed when the fixture goes.
+struct MainWindow : SignedInWindow, MainControls {
+    explicit MainWindow(const QString& host = kCounsellingHost, const QString& ucode = QStringLiteral("C01"));
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
     [[nodiscard]] const CallListQuery& list() const { return fmMain->list(); }
+    [[nodiscard]] ResultDialog dialog() const { return ResultDialog(*fmEditResult); }
+    // The detail panel's value of an answer column, "<no row>" without one.
+    [[nodiscard]] QString detail(const QString& field) const;
+    // Shows the window and waits until it is on screen.
     void show();
 };
 

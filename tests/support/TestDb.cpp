@@ -25,7 +25,7 @@ Connection& directoryDb()
 
 Connection& counsellingDb()
 {
-    return connected(counsellingFixture, ConnectionProfile::counselling(QStringLiteral("127.0.0.2")));
+    return connected(counsellingFixture, ConnectionProfile::counselling(kCounsellingHost));
 }
 
 void exec(Connection& db, const QString& sql)
@@ -37,6 +37,19 @@ QString scalar(Connection& db, const QString& sql)
 {
     const ResultSet answer = db.query(sql);
     return answer.rowCount() > 0 ? answer.text(0, 0) : QString();
+}
+
+qint64 insert(Connection& db, const QString& sql)
+{
+    db.execute(sql);
+    return scalar(db, QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
+}
+
+QString stored(qint64 id, const char* column)
+{
+    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(%1,'<NULL>') FROM admit WHERE Id=%2")
+                                       .arg(QLatin1String(column))
+                                       .arg(id));
 }
 
 void clearDirectory()

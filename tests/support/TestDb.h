@@ -1,20 +1,28 @@
 #pragma once
 
 #include "core/data/Connection.h"
+#include "core/data/ServerSettings.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace orvane::test {
 
-// The two servers scripts/test starts: the directory on 127.0.0.1 and the
-// counselling server on 127.0.0.2. Fixtures are written through the program's
-// own connection class, as the account the program uses.
+// The counselling server scripts/test starts (the directory server is the
+// program's own compiled-in one).
+inline const QString kCounsellingHost = QString::fromLatin1(servers::localCounsellingAddress);
+
+// The two servers scripts/test starts. Fixtures are written through the
+// program's own connection class, as the account the program uses.
 Connection& directoryDb();
 Connection& counsellingDb();
 
 void exec(Connection& db, const QString& sql);
 QString scalar(Connection& db, const QString& sql);
+// Runs an INSERT and returns the Id it made.
+qint64 insert(Connection& db, const QString& sql);
+// One column of a call as stored, "<NULL>" for NULL.
+QString stored(qint64 id, const char* column);
 
 // Empties every table the program reads.
 void clearDirectory();

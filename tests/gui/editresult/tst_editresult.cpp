@@ -2,6 +2,7 @@
 // counselling server.
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
+#include "gui/editresult/EditResult.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
@@ -29,7 +30,7 @@ struct Entry {
     QString note = {};
     bool done = false;
     Ending ending = Ending::Ok;
-    std::function<void(TfmEditResult&)> meanwhile = {}; // runs before the dialog ends
+    std::function<void(ResultDialog&)> meanwhile = {}; // runs before the dialog ends
 };
 
 struct Seen {
@@ -40,14 +41,7 @@ struct Seen {
 
 QString storedNote(qint64 id)
 {
-    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(note,'<NULL>') FROM admit WHERE Id=%1").arg(id));
-}
-
-QString stored(qint64 id, const char* column)
-{
-    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(%1,'<NULL>') FROM admit WHERE Id=%2")
-                                       .arg(QLatin1String(column))
-                                       .arg(id));
+    return stored(id, "note");
 }
 
 } // namespace
@@ -60,40 +54,41 @@ class tst_editresult : public QObject {
     {
         Seen seen;
         driver.onModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfmEditResult*>(modal);
-            if (!dialog)
+            auto* form = qobject_cast<TfmEditResult*>(modal);
+            if (!form)
                 return;
-            seen = {dialog->mmNote->toPlainText(), dialog->SelectedBtnIndex(), dialog->bnOK->isEnabled()};
+            ResultDialog dialog(*form);
+            seen = {dialog.mmNote->toPlainText(), dialog->SelectedBtnIndex(), dialog.bnOK->isEnabled()};
             if (entry.choice)
-                dialog->resultButton(entry.choice)->click();
+                dialog.resultButton(entry.choice)->click();
             if (!entry.note.isNull())
-                dialog->mmNote->setPlainText(entry.note);
-            dialog->cbDone->setChecked(entry.done);
+                dialog.mmNote->setPlainText(entry.note);
+            dialog.cbDone->setChecked(entry.done);
             if (entry.meanwhile)
-                entry.meanwhile(*dialog);
+                entry.meanwhile(dialog);
             switch (entry.ending) {
             case Ending::Ok:
-                dialog->bnOK->click();
+                dialog.bnOK->click();
                 break;
             case Ending::Cancel:
-                dialog->bnCancel->click();
+                dialog.bnCancel->click();
                 break;
             case Ending::CloseBox:
                 dialog->close();
                 break;
             case Ending::Escape:
-                QTest::keyClick(dialog, Qt::Key_Escape);
+                QTest::keyClick(dialog.form, Qt::Key_Escape);
                 QVERIFY(dialog->isVisible());
-                dialog->bnCancel->click();
+                dialog.bnCancel->click();
                 break;
             case Ending::StayOpen:
                 // The test's own steps end it; should one fail, do not leave it open.
                 if (dialog->isVisible())
-                    dialog->bnCancel->click();
+                    dialog.bnCancel->click();
                 break;
             }
         };
-        w.fmMain->bnWriteResult->click();
+        w.bnWriteResult->click();
         driver.onModal = {};
         return seen;
     }
@@ -104,14 +99,6 @@ class tst_editresult : public QObject {
         const Seen seen = enter(w, entry, driver);
         [&] { QCOMPARE(driver.texts(), QStringList()); }();
         return seen;
-    }
-
-    static QString detail(const MainWindow& w, const QString& field)
-    {
-        for (int row = 0; row < w.fmMain->G1->rowCount(); ++row)
-            if (w.fmMain->G1->fieldAt(row) == field)
-                return w.fmMain->G1->valueAt(row);
-        return QStringLiteral("<no row>");
     }
 
 private slots:
@@ -130,8 +117,8 @@ private slots:
         addCall({.done = 1});
         MainWindow w;
         w.show();
-        w.fmMain->rbViewAll->click();
-        w.fmMain->G21->selectRow(1);
+        w.rbViewAll->click();
+        w.G21->selectRow(1);
         QCOMPARE(w.list().integer(u"Id"), id);
 
         enter(w, {.choice = 2, .note = QStringLiteral("보호자와 통화함"), .done = true});
@@ -142,12 +129,11 @@ private slots:
         // The re-read keeps the call current and everything follows it.
         QCOMPARE(w.list().integer(u"Id"), id);
         QCOMPARE(w.list().recNo(), 2);
-        QCOMPARE(detail(w, "note"), QStringLiteral("\r\n1차 상담 후 연결\r\n보호자와 통화함"));
-        QCOMPARE(detail(w, "resultStr2"), QStringLiteral("재상담필요")); // table result, Id 2
-        QCOMPARE(w.fmMain->G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole),
+        QCOMPARE(w.detail("note"), QStringLiteral("\r\n1차 상담 후 연결\r\n보호자와 통화함"));
+        QCOMPARE(w.detail("resultStr2"), QStringLiteral("재상담필요")); // table result, Id 2
+        QCOMPARE(w.G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole),
                  QVariant(Qt::Checked));
-        QVERIFY(!w.fmMain->bnDone->isEnabled());
-        w.fmMain->close();
+        QVERIFY(!w.bnDone->isEnabled());
     }
 
     void writesTheEntry_data()
@@ -179,14 +165,13 @@ private slots:
         const qint64 id = addCall({.done = storedDone, .note = storedNote});
         MainWindow w;
         w.show();
-        w.fmMain->rbViewAll->click();
+        w.rbViewAll->click();
         enter(w, {.choice = 3, .note = note, .done = tick});
         QCOMPARE(::storedNote(id), expectedNote);
         QCOMPARE(stored(id, "done"), expectedDone);
         QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
         // The note shows a line for each entry and each line typed.
-        QCOMPARE(detail(w, "note"), QString(expectedNote).replace(u'/', QStringLiteral("\r\n")));
-        w.fmMain->close();
+        QCOMPARE(w.detail("note"), QString(expectedNote).replace(u'/', QStringLiteral("\r\n")));
     }
 
     void doneButtonSetsOneWhateverIsStored()
@@ -194,15 +179,14 @@ private slots:
         const qint64 id = addCall({.done = QVariant()});
         MainWindow w;
         w.show();
-        w.fmMain->rbViewAll->click();
-        QVERIFY(w.fmMain->bnDone->isEnabled());
+        w.rbViewAll->click();
+        QVERIFY(w.bnDone->isEnabled());
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=7 WHERE Id=%1").arg(id));
         const qint64 before = selectCount();
-        w.fmMain->bnDone->click();
+        w.bnDone->click();
         QCOMPARE(selectCount() - before, 1); // the list is read again
         QCOMPARE(stored(id, "done"), QStringLiteral("1"));
-        QVERIFY(!w.fmMain->bnDone->isEnabled());
-        w.fmMain->close();
+        QVERIFY(!w.bnDone->isEnabled());
     }
 
     void endingWithoutOkWritesNothing_data()
@@ -228,7 +212,6 @@ private slots:
         QCOMPARE(next.note, QString());
         QCOMPARE(next.choice, 0);
         QVERIFY(!next.okEnabled);
-        w.fmMain->close();
     }
 
     void resultChoices()
@@ -239,7 +222,7 @@ private slots:
         const qint64 id = addCall({});
         MainWindow w;
         w.show();
-        TfmEditResult& d = *w.fmEditResult;
+        const ResultDialog d = w.dialog();
         QCOMPARE(d.bn1->text(), QStringLiteral("나중 첫째"));
         QCOMPARE(d.bn2->text(), QStringLiteral("둘째"));
         QCOMPARE(d.bn3->text(), QStringLiteral("-"));
@@ -247,7 +230,6 @@ private slots:
         // An unlabelled button can still be chosen, and its index is written.
         enter(w, {.choice = 4, .note = QStringLiteral("x")});
         QCOMPARE(stored(id, "result2"), QStringLiteral("4"));
-        w.fmMain->close();
     }
 
     void failedChoiceLoad()
@@ -258,14 +240,13 @@ private slots:
         w.show();
         exec(counsellingDb(), QStringLiteral("RENAME TABLE result2_away TO result2"));
         QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
-        QCOMPARE(w.fmEditResult->bn1->text(), QStringLiteral("-"));
-        QVERIFY(!w.fmMain->Timer1.isActive());
-        QCOMPARE(w.fmMain->lbCallTime->text(), QStringLiteral("-"));
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("-"));
-        QVERIFY(!w.fmMain->bnWriteResult->isEnabled());
-        QVERIFY(!w.fmMain->bnDone->isEnabled());
+        QCOMPARE(w.dialog().bn1->text(), QStringLiteral("-"));
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.lbCallTime->text(), QStringLiteral("-"));
+        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
+        QVERIFY(!w.bnWriteResult->isEnabled());
+        QVERIFY(!w.bnDone->isEnabled());
         QVERIFY(!w.list().isOpen());
-        w.fmMain->close();
     }
 
     void dialogBehaviour()
@@ -273,10 +254,10 @@ private slots:
         addCall({});
         MainWindow w;
         w.show();
-        TfmEditResult& d = *w.fmEditResult;
-        QCOMPARE(d.size(), QSize(498, 203));
-        QCOMPARE(d.windowTitle(), QStringLiteral("삼담결과 등록"));
-        d.show();
+        const ResultDialog d = w.dialog();
+        QCOMPARE(d->size(), QSize(498, 203));
+        QCOMPARE(d->windowTitle(), QStringLiteral("삼담결과 등록"));
+        d->show();
         QCOMPARE(d.pnResult->size(), QSize(484, 34));
         int left = 0;
         for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4}) {
@@ -284,7 +265,7 @@ private slots:
             QCOMPARE(b->geometry(), QRect(left + 1, 1, 119, 32));
             left += 121;
         }
-        d.hide();
+        d->hide();
         QCOMPARE(d.bnOK->x(), 173);
         for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4, d.bnOK, d.bnCancel, d.bnCallKeyboard, d.bnCallMic}) {
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
@@ -294,10 +275,10 @@ private slots:
         QPoint firstPlace;
         ModalDriver driver;
         enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
-                  .meanwhile = [&](TfmEditResult& d) {
+                  .meanwhile = [&](ResultDialog& d) {
                       QVERIFY(!d.bnOK->isEnabled());
                       QCOMPARE(QApplication::focusWidget(), d.mmNote);
-                      QCOMPARE(d.geometry().center(), w.fmMain->geometry().center());
+                      QCOMPARE(d->geometry().center(), w.fmMain->geometry().center());
                       // Enter starts a new line; Tab moves to the check box; neither ends the dialog.
                       QTest::keyClicks(d.mmNote, QStringLiteral("ab"));
                       QTest::keyClick(d.mmNote, Qt::Key_Return);
@@ -306,29 +287,29 @@ private slots:
                       QTest::keyClick(d.mmNote, Qt::Key_Tab);
                       QCOMPARE(QApplication::focusWidget(), d.cbDone);
                       QTest::keyClick(d.cbDone, Qt::Key_Return);
-                      QVERIFY(d.isVisible());
+                      QVERIFY(d->isVisible());
                       // A choice moves but is never withdrawn.
                       d.bn1->click();
                       d.bn3->click();
-                      QCOMPARE(d.SelectedBtnIndex(), 3);
+                      QCOMPARE(d->SelectedBtnIndex(), 3);
                       QCOMPARE(d.bn3->palette().color(QPalette::Button), QColor(255, 0, 0));
                       QCOMPARE(d.bn3->palette().color(QPalette::ButtonText), QColor(Qt::white));
                       QCOMPARE(d.bn1->palette().color(QPalette::ButtonText), QColor(Qt::black));
                       QVERIFY(d.bnOK->isEnabled());
-                      d.move(d.pos() + QPoint(40, 30));
-                      firstPlace = d.pos();
+                      d->move(d->pos() + QPoint(40, 30));
+                      firstPlace = d->pos();
                       d.bnCancel->click();
                   }},
               driver);
-        QVERIFY(!d.isVisible());
+        QVERIFY(!d->isVisible());
 
         // The next showing keeps its place, the focus and the check box.
         bool checked = false;
         QPoint place;
         QWidget* focus = nullptr;
         const Seen again = enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
-                                     .meanwhile = [&](TfmEditResult& d) {
-                                         place = d.pos();
+                                     .meanwhile = [&](ResultDialog& d) {
+                                         place = d->pos();
                                          focus = QApplication::focusWidget();
                                          checked = d.cbDone->isChecked();
                                          d.bnCancel->click();
@@ -339,7 +320,6 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(again.note, QString());
         QCOMPARE(driver.messages().size(), 0);
-        w.fmMain->close();
     }
 
     void writeGoesToTheCallTheDialogOpenedFor()
@@ -349,9 +329,9 @@ private slots:
         const qint64 third = addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->Timer1.stop();
-        w.fmMain->G21->selectRow(1);
-        enter(w, {.choice = 1, .note = QStringLiteral("이 통화에"), .meanwhile = [&](TfmEditResult&) {
+        w.Timer1->stop();
+        w.G21->selectRow(1);
+        enter(w, {.choice = 1, .note = QStringLiteral("이 통화에"), .meanwhile = [&](ResultDialog&) {
                       // Meanwhile the call is finished elsewhere and a minute passes:
                       // it leaves the unfinished list and the first row becomes current.
                       exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(chosen));
@@ -362,7 +342,6 @@ private slots:
         QCOMPARE(storedNote(chosen), QStringLiteral("/이 통화에"));
         QCOMPARE(storedNote(first), QString());
         QCOMPARE(storedNote(third), QString());
-        w.fmMain->close();
     }
 
     void deletedCallIsReportedNotSaved()
@@ -371,12 +350,11 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        enter(w, {.choice = 1, .note = QStringLiteral("메모"), .meanwhile = [&](TfmEditResult&) {
+        enter(w, {.choice = 1, .note = QStringLiteral("메모"), .meanwhile = [&](ResultDialog&) {
                       exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
                   }}, driver);
         QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("0/0"));
-        w.fmMain->close();
+        QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
     }
 
     void unencodableNoteStaysInTheDialog()
@@ -389,11 +367,11 @@ private slots:
         int choiceAfter = 0;
         bool openAfter = false;
         enter(w, {.choice = 2, .note = QStringLiteral("좋아요 😀 감사"), .ending = Ending::StayOpen,
-                  .meanwhile = [&](TfmEditResult& d) {
+                  .meanwhile = [&](ResultDialog& d) {
                       d.bnOK->click();
                       noteAfter = d.mmNote->toPlainText();
-                      choiceAfter = d.SelectedBtnIndex();
-                      openAfter = d.isVisible();
+                      choiceAfter = d->SelectedBtnIndex();
+                      openAfter = d->isVisible();
                       d.bnCancel->click();
                   }}, driver);
         QCOMPARE(driver.texts(), QStringList{"저장할 수 없는 문자[😀]가 있습니다."});
@@ -401,13 +379,12 @@ private slots:
         QCOMPARE(noteAfter, QStringLiteral("좋아요 😀 감사"));
         QCOMPARE(choiceAfter, 2);
         QCOMPARE(storedNote(id), QString());
-        w.fmMain->close();
     }
 
     // The entry confirmed while the counselling server is stopped; it is back afterwards.
     static void enterWhileServerIsDown(MainWindow& w, const Entry& entry, ModalDriver& driver)
     {
-        w.fmMain->Timer1.stop();
+        w.Timer1->stop();
         serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
         enter(w, entry, driver);
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
@@ -436,7 +413,7 @@ private slots:
         driver.onMessage = [&](const ModalDriver::Message&) { countsAtMessage << w.list().recordCount(); };
 
         enter(w, {.choice = 1, .note = QStringLiteral("거부될 메모")}, driver);
-        w.fmMain->bnDone->click();
+        w.bnDone->click();
 
         QCOMPARE(driver.texts(), (QStringList{"갱신 거부", "갱신 거부"}));
         QCOMPARE(countsAtMessage, (QList<int>{2, 2}));
@@ -446,7 +423,6 @@ private slots:
         const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QStringLiteral("거부될 메모"));
         QCOMPARE(seen.choice, 1);
-        w.fmMain->close();
     }
 
     void failedRereadIsTheErrorShown()
@@ -454,15 +430,14 @@ private slots:
         addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->Timer1.stop();
+        w.Timer1->stop();
         ModalDriver driver;
         serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        w.fmMain->bnDone->click();
+        w.bnDone->click();
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
         QCOMPARE(driver.messages().size(), 1);
         // The write lost its connection; the re-read could not connect again.
         QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
-        w.fmMain->close();
     }
 
     void doneOnAVanishedCallIsReported()
@@ -472,10 +447,9 @@ private slots:
         w.show();
         exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
         ModalDriver driver;
-        w.fmMain->bnDone->click();
+        w.bnDone->click();
         QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
         QCOMPARE(w.list().recordCount(), 0);
-        w.fmMain->close();
     }
 
     void closeRequestWaitsForTheOpenDialog()
@@ -484,10 +458,10 @@ private slots:
         MainWindow w;
         w.show();
         bool openAfterRequest = false;
-        enter(w, {.choice = 2, .note = QStringLiteral("끝까지 저장"), .meanwhile = [&](TfmEditResult& d) {
+        enter(w, {.choice = 2, .note = QStringLiteral("끝까지 저장"), .meanwhile = [&](ResultDialog& d) {
                       w.fmMain->WndUserMsg(1025, 32777);
                       QTest::qWait(300);
-                      openAfterRequest = d.isVisible() && w.fmMain->isVisible();
+                      openAfterRequest = d->isVisible() && w.fmMain->isVisible();
                   }});
         QVERIFY(openAfterRequest);
         QCOMPARE(storedNote(id), QStringLiteral("/끝까지 저장"));
@@ -506,15 +480,15 @@ private slots:
         QCOMPARE(storedNote(id), QString());
 
         // Another call: an empty dialog, as always.
-        w.fmMain->bnRefresh->click();
-        w.fmMain->G21->selectRow(1);
+        w.bnRefresh->click();
+        w.G21->selectRow(1);
         QCOMPARE(w.list().integer(u"Id"), other);
         Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
         QVERIFY(!seen.okEnabled);
 
         // The same call: the note and choice come back, ready to confirm.
-        w.fmMain->G21->selectRow(0);
+        w.G21->selectRow(0);
         seen = enter(w, {.choice = 0, .note = QString()}, driver);
         QCOMPARE(seen.note, QStringLiteral("꼭 남길 메모\n둘째 줄"));
         QCOMPARE(seen.choice, 3);
@@ -525,7 +499,6 @@ private slots:
         seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
         QCOMPARE(driver.messages().size(), 1);
-        w.fmMain->close();
     }
 
     void keptNoteThatLandedIsNotOfferedAgain()
@@ -542,7 +515,6 @@ private slots:
         const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
         QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));
-        w.fmMain->close();
     }
 
     void cancellingDropsTheKeptNote()
@@ -552,12 +524,11 @@ private slots:
         w.show();
         ModalDriver driver;
         enterWhileServerIsDown(w, {.choice = 4, .note = QStringLiteral("취소할 메모")}, driver);
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
         Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QStringLiteral("취소할 메모"));
         seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
-        w.fmMain->close();
     }
 };
 

@@ -28,19 +28,19 @@ class tst_main : public QObject {
 
     static QString cell(const MainWindow& w, int row, int column)
     {
-        return w.fmMain->G21->model()->index(row, column).data().toString();
+        return w.G21->model()->index(row, column).data().toString();
     }
 
     static QVariant check(const MainWindow& w, int row)
     {
-        return w.fmMain->G21->model()->index(row, CallListModel::Done).data(Qt::CheckStateRole);
+        return w.G21->model()->index(row, CallListModel::Done).data(Qt::CheckStateRole);
     }
 
     static QString detail(const MainWindow& w, const QString& field)
     {
-        for (int row = 0; row < w.fmMain->G1->rowCount(); ++row)
-            if (w.fmMain->G1->fieldAt(row) == field)
-                return w.fmMain->G1->valueAt(row);
+        for (int row = 0; row < w.G1->rowCount(); ++row)
+            if (w.G1->fieldAt(row) == field)
+                return w.G1->valueAt(row);
         return QStringLiteral("<no row>");
     }
 
@@ -62,29 +62,27 @@ private slots:
     void layoutAndStartingState()
     {
         MainWindow w;
-        TfmMain& m = *w.fmMain;
+        const TfmMain& m = *w.fmMain;
         QCOMPARE(m.size(), QSize(682, 735));
         QCOMPARE(m.windowTitle(), QStringLiteral("Orvane Viewer"));
-        QCOMPARE(m.lbCallTime->text(), QStringLiteral("-"));
-        QCOMPARE(m.lbCount->text(), QStringLiteral("-"));
-        QVERIFY(m.rbViewUnCheck->isChecked());
-        QVERIFY(!m.bnWriteResult->isEnabled());
-        QVERIFY(!m.bnDone->isEnabled());
-        QVERIFY(!m.Timer1.isActive());
-        QCOMPARE(m.G1->height(), 386);
-        QCOMPARE(m.G1->rowHeight(11), 84);
-        QVERIFY(m.G1->isColumnHidden(DetailPanel::FieldName));
-        QCOMPARE(m.G1->selectedRow(), -1);
-        QCOMPARE(m.G21->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-        QCOMPARE(m.G21->verticalHeader()->defaultSectionSize(), 22);
-        QCOMPARE(m.G21->horizontalHeader()->height(), 24);
-        QCOMPARE(m.G21->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("전화번호"));
-        m.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QCOMPARE(w.lbCallTime->text(), QStringLiteral("-"));
+        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
+        QVERIFY(w.rbViewUnCheck->isChecked());
+        QVERIFY(!w.bnWriteResult->isEnabled());
+        QVERIFY(!w.bnDone->isEnabled());
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.G1->height(), 386);
+        QCOMPARE(w.G1->rowHeight(11), 84);
+        QVERIFY(w.G1->isColumnHidden(DetailPanel::FieldName));
+        QCOMPARE(w.G1->selectedRow(), -1);
+        QCOMPARE(w.G21->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(w.G21->verticalHeader()->defaultSectionSize(), 22);
+        QCOMPARE(w.G21->horizontalHeader()->height(), 24);
+        QCOMPARE(w.G21->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("전화번호"));
+        w.show();
         // The list fills the height left by the bars, the panel and the counter.
-        QCOMPARE(m.G21->geometry().bottom() + 1 + 25 + 5, 735);
-        QCOMPARE(m.lbCount->height(), 25);
-        m.close();
+        QCOMPARE(w.G21->geometry().bottom() + 1 + 25 + 5, 735);
+        QCOMPARE(w.lbCount->height(), 25);
     }
 
     void listsTheCounsellorsCallsWithBothFilters()
@@ -94,20 +92,20 @@ private slots:
         const qint64 nullDone = addCall({.done = QVariant()});
         addCall({.ucode = QStringLiteral("C02"), .done = 0});
         MainWindow w;
-        QAbstractItemModelTester tester(w.fmMain->G21->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(w.G21->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         w.show();
         QCOMPARE(w.list().recordCount(), 1); // a NULL done is not "done=0" for the server
         QCOMPARE(w.list().integer(u"Id"), open);
         QCOMPARE(cell(w, 0, CallListModel::Number), QStringLiteral("02-1234-5678"));
-        QVERIFY(w.fmMain->Timer1.isActive());
+        QVERIFY(w.Timer1->isActive());
 
         // A switch sends one statement; the button already checked sends none.
         qint64 before = selectCount();
-        w.fmMain->rbViewAll->click();
+        w.rbViewAll->click();
         QCOMPARE(selectCount() - before, 1);
         QCOMPARE(w.list().recordCount(), 3);
         before = selectCount();
-        w.fmMain->rbViewAll->click();
+        w.rbViewAll->click();
         QCOMPARE(selectCount() - before, 0);
 
         // NULL done: no box, and the call can still be marked done.
@@ -118,10 +116,9 @@ private slots:
             return -1;
         }();
         QVERIFY(nullRow >= 0);
-        w.fmMain->G21->selectRow(nullRow);
+        w.G21->selectRow(nullRow);
         QCOMPARE(w.list().integer(u"Id"), nullDone);
-        QVERIFY(w.fmMain->bnDone->isEnabled());
-        w.fmMain->close();
+        QVERIFY(w.bnDone->isEnabled());
     }
 
     void gridCellsAndDetailValues()
@@ -131,27 +128,26 @@ private slots:
                  .note = QStringLiteral("/a/b/c")});
         MainWindow w;
         w.show();
-        w.fmMain->rbViewAll->click();
+        w.rbViewAll->click();
         QCOMPARE(cell(w, 0, CallListModel::RowNumber), QStringLiteral("1"));
         QCOMPARE(cell(w, 0, CallListModel::Date), QStringLiteral("5 Mar 2026")); // the C locale's short date
         QCOMPARE(cell(w, 0, CallListModel::Time), QStringLiteral("07:05"));
         QCOMPARE(cell(w, 0, CallListModel::Number), QStringLiteral("1234"));
         QCOMPARE(cell(w, 0, CallListModel::Result1), QStringLiteral("정서지원"));
         QCOMPARE(check(w, 0), QVariant(Qt::Checked));
-        QVERIFY(!(w.fmMain->G21->model()->flags(w.fmMain->G21->model()->index(0, CallListModel::Done))
+        QVERIFY(!(w.G21->model()->flags(w.G21->model()->index(0, CallListModel::Done))
                   & Qt::ItemIsUserCheckable));
 
-        QCOMPARE(detail(w, "mydateTime"), QStringLiteral("2026-03-05 07:05:09"));
-        QCOMPARE(detail(w, "userName1"), QStringLiteral("C01[김일차]"));
-        QCOMPARE(detail(w, "userName2"), QStringLiteral("C01[박이차]"));
-        QCOMPARE(detail(w, "number"), QStringLiteral("1234"));
-        QCOMPARE(detail(w, "resultStr1"), QStringLiteral("정서지원"));
-        QCOMPARE(detail(w, "resultStr2"), QStringLiteral("재상담필요")); // labelled from result, not result2
-        QCOMPARE(detail(w, "note"), QStringLiteral("\r\na\r\nb\r\nc"));
-        QVERIFY(!w.fmMain->bnDone->isEnabled());
-        QVERIFY(w.fmMain->bnWriteResult->isEnabled());
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("1/1"));
-        w.fmMain->close();
+        QCOMPARE(w.detail("mydateTime"), QStringLiteral("2026-03-05 07:05:09"));
+        QCOMPARE(w.detail("userName1"), QStringLiteral("C01[김일차]"));
+        QCOMPARE(w.detail("userName2"), QStringLiteral("C01[박이차]"));
+        QCOMPARE(w.detail("number"), QStringLiteral("1234"));
+        QCOMPARE(w.detail("resultStr1"), QStringLiteral("정서지원"));
+        QCOMPARE(w.detail("resultStr2"), QStringLiteral("재상담필요")); // labelled from result, not result2
+        QCOMPARE(w.detail("note"), QStringLiteral("\r\na\r\nb\r\nc"));
+        QVERIFY(!w.bnDone->isEnabled());
+        QVERIFY(w.bnWriteResult->isEnabled());
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
     }
 
     void currentRowMarkedWithoutFocusAndHintsForCutText()
@@ -161,9 +157,9 @@ private slots:
         exec(counsellingDb(), QStringLiteral("UPDATE result SET item='%1' WHERE Id=6").arg(QString(80, u'긴')));
         MainWindow w;
         w.show();
-        QTableView& grid = *w.fmMain->G21;
+        QTableView& grid = *w.G21;
         grid.selectRow(1);
-        w.fmMain->bnRefresh->setFocus();
+        w.bnRefresh->setFocus();
         QVERIFY(!grid.hasFocus());
         // Ctrl+click can take the row out of the selection; it stays the current call.
         grid.selectionModel()->clearSelection();
@@ -186,26 +182,24 @@ private slots:
         };
         QCOMPARE(hintAt(0), QString());
         QCOMPARE(hintAt(1), QString(80, u'긴'));
-        w.fmMain->close();
     }
 
     void emptyAnswer()
     {
         MainWindow w;
         w.show();
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("0/0"));
-        QVERIFY(!w.fmMain->bnWriteResult->isEnabled());
-        QVERIFY(!w.fmMain->bnDone->isEnabled());
-        QCOMPARE(detail(w, "note"), QString());
-        QCOMPARE(w.fmMain->G21->model()->rowCount(), 0);
+        QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
+        QVERIFY(!w.bnWriteResult->isEnabled());
+        QVERIFY(!w.bnDone->isEnabled());
+        QCOMPARE(w.detail("note"), QString());
+        QCOMPARE(w.G21->model()->rowCount(), 0);
         // Copy-all still gives the heading and twelve labelled lines.
-        w.fmMain->bnCopyAll->click();
+        w.bnCopyAll->click();
         const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 14);
         QCOMPARE(lines[1], QStringLiteral("1.상담일시:"));
         QCOMPARE(lines[12], QStringLiteral("12.상담노트:"));
         QCOMPARE(lines[13], QString());
-        w.fmMain->close();
     }
 
     void rerunKeepsTheCurrentCall()
@@ -216,29 +210,28 @@ private slots:
         MainWindow w;
         w.show();
         QSignalSpy changes(&w.list(), &CallListQuery::currentChanged);
-        w.fmMain->G21->selectRow(2);
+        w.G21->selectRow(2);
         QCOMPARE(w.list().integer(u"Id"), ids[2]);
 
         // Nothing moved: the change is raised all the same.
         changes.clear();
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(w.list().recNo(), 3);
 
         // The call moved up a row.
         exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(ids[0]));
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
         QCOMPARE(w.list().integer(u"Id"), ids[2]);
         QCOMPARE(w.list().recNo(), 2);
-        QCOMPARE(w.fmMain->G21->currentIndex().row(), 1);
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("2/3"));
+        QCOMPARE(w.G21->currentIndex().row(), 1);
+        QCOMPARE(w.lbCount->text(), QStringLiteral("2/3"));
 
         // The call is gone: the first row becomes current.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(ids[2]));
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
         QCOMPARE(w.list().recNo(), 1);
         QCOMPARE(w.list().integer(u"Id"), ids[1]);
-        w.fmMain->close();
     }
 
     void countdown()
@@ -247,29 +240,29 @@ private slots:
         MainWindow w;
         w.show();
         TfmMain& m = *w.fmMain;
-        m.Timer1.stop(); // the ticks are driven by hand
+        w.Timer1->stop(); // the ticks are driven by hand
         QStringList labels;
         qint64 before = selectCount();
         for (int tick = 0; tick < 59; ++tick) {
-            m.Timer1Timer();
-            labels << m.lbCallTime->text();
+            w.fmMain->Timer1Timer();
+            labels << w.lbCallTime->text();
         }
         QCOMPARE(labels.first(), QStringLiteral("59"));
         QCOMPARE(labels.last(), QStringLiteral("01"));
         QCOMPARE(selectCount() - before, 0);
         // The refresh button does not touch the countdown.
-        m.bnRefresh->click();
-        QCOMPARE(m.countdown(), 1);
+        w.bnRefresh->click();
+        QCOMPARE(w.fmMain->countdown(), 1);
         before = selectCount();
-        m.Timer1Timer();
-        QCOMPARE(m.lbCallTime->text(), QStringLiteral("00"));
+        w.fmMain->Timer1Timer();
+        QCOMPARE(w.lbCallTime->text(), QStringLiteral("00"));
         QCOMPARE(selectCount() - before, 1);
-        QCOMPARE(m.countdown(), 60);
-        QVERIFY(m.Timer1.isActive()); // on again for the next tick
-        m.Timer1Timer();
-        QCOMPARE(m.lbCallTime->text(), QStringLiteral("59"));
+        QCOMPARE(w.fmMain->countdown(), 60);
+        QVERIFY(w.Timer1->isActive()); // on again for the next tick
+        w.fmMain->Timer1Timer();
+        QCOMPARE(w.lbCallTime->text(), QStringLiteral("59"));
         m.close();
-        QVERIFY(!m.Timer1.isActive());
+        QVERIFY(!w.Timer1->isActive()); // closing stops it
     }
 
     void failedAutomaticRerunStartsAgainWithOneBox()
@@ -277,23 +270,22 @@ private slots:
         addCall({});
         MainWindow w;
         w.show();
-        TfmMain& m = *w.fmMain;
-        m.Timer1.stop();
+        w.Timer1->stop();
         for (int tick = 0; tick < 59; ++tick)
-            m.Timer1Timer();
+            w.fmMain->Timer1Timer();
         renameCalls("admit", "admit_away");
         ModalDriver driver;
         bool timerOnUnderTheBox = false;
         int countdownUnderTheBox = 0;
         driver.onMessage = [&](const ModalDriver::Message&) {
-            timerOnUnderTheBox = m.Timer1.isActive();
+            timerOnUnderTheBox = w.Timer1->isActive();
             // Another minute passes under the box and fails again: no second box.
             for (int tick = 0; tick < 60; ++tick)
-                m.Timer1Timer();
-            countdownUnderTheBox = m.countdown();
+                w.fmMain->Timer1Timer();
+            countdownUnderTheBox = w.fmMain->countdown();
         };
-        m.Timer1Timer();
-        QCOMPARE(m.countdown(), 60);
+        w.fmMain->Timer1Timer();
+        QCOMPARE(w.fmMain->countdown(), 60);
         QTRY_COMPARE(driver.messages().size(), 1);
         QTest::qWait(50);
         renameCalls("admit_away", "admit");
@@ -301,54 +293,55 @@ private slots:
         QVERIFY2(driver.messages().first().text.contains(QStringLiteral("admit")), qPrintable(driver.texts().join('|')));
         QVERIFY(timerOnUnderTheBox);
         QCOMPARE(countdownUnderTheBox, 60);
-        m.close();
     }
 
-    void failureTable()
+    void failedConnectRunsNothing()
     {
         addCall({});
-        {
-            // Connect fails: one message, and nothing runs.
-            MainWindow w(QStringLiteral("127.0.0.3"));
-            ModalDriver driver;
-            w.show();
-            QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
-            QVERIFY(!w.fmMain->Timer1.isActive());
-            QCOMPARE(w.fmMain->lbCallTime->text(), QStringLiteral("-"));
-            QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("-"));
-            QVERIFY(!w.fmMain->bnWriteResult->isEnabled());
-            QVERIFY(!w.list().isOpen());
-            // A re-run with no statement composed asks nothing of the server.
-            w.fmMain->bnRefresh->click();
-            QCOMPARE(driver.texts().last(), QStringLiteral("조회된 목록이 없습니다."));
-            w.fmMain->close();
-        }
-        {
-            // The list statement fails: its text is shown, the timer still starts,
-            // and nothing of the last call stays on screen.
-            MainWindow w;
-            w.show();
-            QVERIFY(w.fmMain->bnWriteResult->isEnabled());
-            renameCalls("admit", "admit_away");
-            ModalDriver driver;
-            w.fmMain->rbViewAll->click();
-            renameCalls("admit_away", "admit");
-            QCOMPARE(driver.texts().size(), 1);
-            QVERIFY(driver.texts().first().startsWith(QStringLiteral("SELECT *,CONCAT(date")));
-            QVERIFY(driver.texts().first().endsWith(QStringLiteral("WHERE uCode='C01';")));
-            QVERIFY(!w.list().isOpen());
-            QCOMPARE(w.fmMain->G21->model()->rowCount(), 0);
-            QVERIFY(!w.fmMain->bnWriteResult->isEnabled());
-            QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("-"));
-            QCOMPARE(detail(w, "infor1"), QString());
-            QVERIFY(w.fmMain->Timer1.isActive());
-            // The next re-run runs the composed statement afresh.
-            w.fmMain->bnRefresh->click();
-            QVERIFY(w.list().isOpen());
-            QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("1/1"));
-            QCOMPARE(driver.texts().size(), 1);
-            w.fmMain->close();
-        }
+        MainWindow w(QStringLiteral("127.0.0.3"));
+        ModalDriver driver;
+        w.show();
+        QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.lbCallTime->text(), QStringLiteral("-"));
+        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
+        QVERIFY(!w.bnWriteResult->isEnabled());
+        QVERIFY(!w.list().isOpen());
+        // A re-run with no statement composed asks nothing of the server.
+        w.bnRefresh->click();
+        QCOMPARE(driver.texts().last(), QStringLiteral("조회된 목록이 없습니다."));
+    }
+
+    void failedListShowsItsStatementAndNoList()
+    {
+        addCall({.done = 1});
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.rbViewAll->click();
+        w.G21->selectRow(1);
+        QVERIFY(w.bnWriteResult->isEnabled());
+        QVERIFY(w.bnDone->isEnabled());
+        renameCalls("admit", "admit_away");
+        ModalDriver driver;
+        w.rbViewUnCheck->click();
+        renameCalls("admit_away", "admit");
+        QCOMPARE(driver.texts().size(), 1);
+        QVERIFY(driver.texts().first().startsWith(QStringLiteral("SELECT *,CONCAT(date")));
+        QVERIFY(driver.texts().first().endsWith(QStringLiteral("WHERE uCode='C01' AND done=0;")));
+        // Nothing of the last call stays on screen; the countdown goes on.
+        QVERIFY(!w.list().isOpen());
+        QCOMPARE(w.G21->model()->rowCount(), 0);
+        QVERIFY(!w.bnWriteResult->isEnabled());
+        QVERIFY(!w.bnDone->isEnabled());
+        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
+        QCOMPARE(w.detail("infor1"), QString());
+        QVERIFY(w.Timer1->isActive());
+        // The next re-run runs the composed statement afresh.
+        w.bnRefresh->click();
+        QVERIFY(w.list().isOpen());
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
+        QCOMPARE(driver.texts().size(), 1);
     }
 
     void failedRerunLeavesTheListAsItWas()
@@ -357,17 +350,16 @@ private slots:
             addCall({});
         MainWindow w;
         w.show();
-        w.fmMain->G21->selectRow(2);
+        w.G21->selectRow(2);
         renameCalls("admit", "admit_away");
         ModalDriver driver;
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
         renameCalls("admit_away", "admit");
         QCOMPARE(driver.messages().size(), 1);
         QCOMPARE(w.list().recNo(), 3);
-        QCOMPARE(w.fmMain->G21->model()->rowCount(), 3);
-        QCOMPARE(w.fmMain->G21->currentIndex().row(), 2);
-        QCOMPARE(w.fmMain->G21->selectionModel()->selectedRows().size(), 1);
-        w.fmMain->close();
+        QCOMPARE(w.G21->model()->rowCount(), 3);
+        QCOMPARE(w.G21->currentIndex().row(), 2);
+        QCOMPARE(w.G21->selectionModel()->selectedRows().size(), 1);
     }
 
     void survivesAServerRestart()
@@ -378,11 +370,10 @@ private slots:
         serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
         ModalDriver driver;
-        w.fmMain->bnRefresh->click();
-        w.fmMain->bnRefresh->click();
+        w.bnRefresh->click();
+        w.bnRefresh->click();
         QVERIFY2(driver.messages().size() <= 1, qPrintable(driver.texts().join('|')));
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("1/1"));
-        w.fmMain->close();
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
     }
 
     void counterGroupsTheCount()
@@ -392,26 +383,8 @@ private slots:
         MainWindow w;
         w.show();
         QCOMPARE(w.list().recordCount(), 1234);
-        w.fmMain->G21->selectRow(1233);
-        QCOMPARE(w.fmMain->lbCount->text(), QStringLiteral("1234/1,234"));
-        w.fmMain->close();
-    }
-
-    void recordCountFormat_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0 << "0";
-        QTest::newRow("thousand") << 1000 << "1,000";
-        QTest::newRow("eight digits") << 99999999 << "99,999,999";
-        QTest::newRow("nine digits") << 123456789 << "1.2345679E8";
-        QTest::newRow("round") << 1000000000 << "1E9";
-    }
-    void recordCountFormat()
-    {
-        QFETCH(int, count);
-        QFETCH(QString, text);
-        QCOMPARE(formatRecordCount(count, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+        w.G21->selectRow(1233);
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1234/1,234"));
     }
 
     void detailPanelSortSelectionAndCopies()
@@ -420,10 +393,10 @@ private slots:
         addCall({.number = QStringLiteral("0311234567"), .note = QVariant()});
         MainWindow w;
         w.show();
-        DetailPanel& g1 = *w.fmMain->G1;
+        DetailPanel& g1 = *w.G1;
 
         ModalDriver driver;
-        w.fmMain->bnCopyLine->click();
+        w.bnCopyLine->click();
         QCOMPARE(driver.texts(), QStringList{"먼저 자료를 선택하세요."});
 
         // Sorting by label moves rows whole, by character codes.
@@ -440,7 +413,7 @@ private slots:
         // Copy-all lists the rows as shown, with CR LF and a dated heading.
         const QString dateBefore = GetLDate5Str(0);
         const QString timeBefore = GetTime5Str();
-        w.fmMain->bnCopyAll->click();
+        w.bnCopyAll->click();
         const QString timeAfter = GetTime5Str();
         const QString all = QGuiApplication::clipboard()->text();
         const QString body = QStringLiteral(
@@ -464,15 +437,14 @@ private slots:
 
         // A selected row stays selected through record changes; copy-line copies its value.
         g1.selectRow(3);
-        w.fmMain->bnCopyLine->click();
+        w.bnCopyLine->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\n첫 통화\r\n재연락 요청"));
         QCOMPARE(w.list().integer(u"Id"), first);
-        w.fmMain->G21->selectRow(1);
+        w.G21->selectRow(1);
         QCOMPARE(g1.selectedRow(), 3);
-        w.fmMain->bnCopyLine->click();
+        w.bnCopyLine->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString()); // a NULL note
         QCOMPARE(driver.messages().size(), 1);
-        w.fmMain->close();
     }
 };
 

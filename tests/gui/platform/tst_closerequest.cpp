@@ -1,6 +1,8 @@
 // The close request as another program sends it: the real program runs signed
 // in on an X server of the test's own, and orvane-close-request (or a raw
 // ClientMessage) is sent to its main window.
+#include "gui/platform/CloseRequest.h"
+#include "support/Files.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
@@ -11,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
 #include <poll.h>
 #include <sys/prctl.h>
 
@@ -22,13 +22,14 @@
 #include <memory>
 
 using namespace orvane::test;
+using namespace orvane::closerequest;
 
 namespace {
 
 const QString kProgram = QStringLiteral(ORVANE_PROGRAM);
 const QString kCloseRequest = QStringLiteral(ORVANE_CLOSE_REQUEST);
 const QString kCaption = QStringLiteral("Orvane Viewer");
-const QByteArray kMainClass = QByteArrayLiteral("TfmMain");
+const QByteArray kMainClass(kWindowClass);
 
 // The saved sign-in the program finds in its working folder.
 const QString kUser = QStringLiteral("close1");
@@ -43,11 +44,8 @@ const QPoint kOkButtonCentre(10 + 33 + 70 / 2, 175 + 31 / 2);
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kAnswerTimeoutMs = 20000;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 // The test's own connection to the X server: looks at windows and sends raw
 // client messages. Selecting StructureNotify on the root lets it see the
@@ -66,7 +64,7 @@ public:
         m_wmProtocols = atom("WM_PROTOCOLS");
         m_ping = atom("_NET_WM_PING");
         m_netWmName = atom("_NET_WM_NAME");
-        m_message = atom("ORVANE_WINDOW_MESSAGE");
+        m_message = atom(kMessageAtomName);
         return true;
     }
 
@@ -76,12 +74,7 @@ public:
             xcb_disconnect(m_connection);
     }
 
-    xcb_atom_t atom(const char* name) const
-    {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, quint16(qstrlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char* name) const { return internAtom(m_connection, name); }
 
     QList<xcb_window_t> allWindows() const
     {
@@ -152,13 +145,7 @@ public:
 
     void sendMessage(xcb_window_t window, quint8 format, quint32 message, quint32 wParam)
     {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = format;
-        event.window = window;
-        event.type = m_message;
-        event.data.data32[0] = message;
-        event.data.data32[1] = wParam;
+        const xcb_client_message_event_t event = windowMessage(window, m_message, message, wParam, format);
         xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
         xcb_flush(m_connection);
     }
@@ -336,7 +323,7 @@ class tst_closerequest : public QObject {
         try {
             clearDirectory();
             clearCounselling();
-            addManager(kUser, kPassword, QStringLiteral("S1"), QStringLiteral("127.0.0.2"));
+            addManager(kUser, kPassword, QStringLiteral("S1"), kCounsellingHost);
             addCounsellor(QStringLiteral("C01"), QStringLiteral("이상담"), kPhone);
         } catch (const std::exception& error) {
             QFAIL(error.what());
@@ -371,9 +358,8 @@ private slots:
         QVERIFY2(m_x->open(m_display), m_display.constData());
 
         QVERIFY(m_folder.isValid());
-        QFile ini(m_folder.filePath(QFileInfo(kProgram).completeBaseName() + QStringLiteral(".ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[login]\nsave=1\nuser=%1\npassword=%2\nphone=%3\n")
+        writeFile(m_folder.filePath(QFileInfo(kProgram).completeBaseName() + QStringLiteral(".ini")),
+                  QStringLiteral("[login]\nsave=1\nuser=%1\npassword=%2\nphone=%3\n")
                       .arg(kUser, kPassword, kPhone)
                       .toLatin1());
     }

@@ -3,11 +3,13 @@
 #include "gui/Fonts.h"
 #include "gui/login/login.h"
 #include "gui/main/SignInContext.h"
+#include "support/Controls.h"
 #include "support/ModalDriver.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -41,13 +43,14 @@ class tst_login : public QObject {
                    std::function<void(const ModalDriver::Message&)> onMessage = {})
     {
         TfmLogin dialog(m_context);
+        const LoginControls c(dialog);
         dialog.show();
-        dialog.etId->setText(id);
-        dialog.etPassword->setText(password);
-        dialog.etPhone->setText(phone);
+        c.etId->setText(id);
+        c.etPassword->setText(password);
+        c.etPhone->setText(phone);
         ModalDriver driver;
         driver.onMessage = std::move(onMessage);
-        QTest::mouseClick(dialog.bnOK, Qt::LeftButton);
+        QTest::mouseClick(c.bnOK, Qt::LeftButton);
         QStringList styles;
         for (const ModalDriver::Message& m : driver.messages())
             styles << QStringLiteral("icon %1, %2 button(s), %3").arg(int(m.icon)).arg(m.buttons).arg(m.caption);
@@ -74,7 +77,7 @@ private slots:
         installKoreanFontSubstitutes();
         clearDirectory();
         clearCounselling();
-        addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), QStringLiteral("127.0.0.2"));
+        addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), kCounsellingHost);
         addManager(QStringLiteral("nohost"), QStringLiteral("pass"), QStringLiteral("S9"), QString());
         addManager(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("S3"), QStringLiteral("127.0.0.3"));
         addManager(QStringLiteral("이상담원"), QStringLiteral("비밀번호"), QStringLiteral("S1"), QString());
@@ -136,7 +139,7 @@ private slots:
         QCOMPARE(outcome.messages, QStringList());
         QVERIFY(!outcome.stillOpen);
         QCOMPARE(outcome.result, int(ModalForm::mrOk));
-        QCOMPARE(m_context.MyHost, QStringLiteral("127.0.0.2"));
+        QCOMPARE(m_context.MyHost, kCounsellingHost);
         QCOMPARE(m_context.MyUCode, ucode);
         expectNoConnectionsLeft();
     }
@@ -209,16 +212,17 @@ private slots:
         QCOMPARE(outcome.result, int(ModalForm::mrCancel));
     }
 
-    void keysDoNothingAndCloseBoxCancels()
+    void keysDoNothing()
     {
         TfmLogin dialog(m_context);
+        const LoginControls c(dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.etId->setText(QStringLiteral("kim1"));
-        dialog.etPassword->setText(QStringLiteral("pass"));
-        dialog.etPhone->setText(QStringLiteral("01012345678"));
+        c.etId->setText(QStringLiteral("kim1"));
+        c.etPassword->setText(QStringLiteral("pass"));
+        c.etPhone->setText(QStringLiteral("01012345678"));
         ModalDriver driver;
-        for (QWidget* target : {static_cast<QWidget*>(dialog.etId), static_cast<QWidget*>(dialog.etPhone)}) {
+        for (QWidget* target : {static_cast<QWidget*>(c.etId), static_cast<QWidget*>(c.etPhone)}) {
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter);
@@ -228,40 +232,52 @@ private slots:
         QVERIFY(dialog.isVisible());
         QVERIFY(driver.messages().isEmpty());
         QVERIFY(m_context.MyHost.isEmpty());
-
-        dialog.close();
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), int(ModalForm::mrCancel));
     }
 
-    void cancelButtonCancels()
+    void cancelling_data()
     {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelling()
+    {
+        QFETCH(bool, closeBox);
         TfmLogin dialog(m_context);
+        const LoginControls c(dialog);
         dialog.show();
-        QTest::mouseClick(dialog.bnCancel, Qt::LeftButton);
+        c.etId->setText(QStringLiteral("kim1"));
+        c.etPassword->setText(QStringLiteral("pass"));
+        c.etPhone->setText(QStringLiteral("01012345678"));
+        if (closeBox)
+            dialog.close();
+        else
+            QTest::mouseClick(c.bnCancel, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(ModalForm::mrCancel));
+        QVERIFY(m_context.MyHost.isEmpty());
     }
 
     void layoutAndFocus()
     {
         TfmLogin dialog(m_context);
+        const LoginControls c(dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QCOMPARE(dialog.size(), QSize(228, 216));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Orvane Viewer"));
-        QCOMPARE(dialog.focusWidget(), dialog.etId);
+        QCOMPARE(dialog.focusWidget(), c.etId);
         // The button pair is centred in the bar.
-        QCOMPARE(dialog.pnMenu->width(), 208);
-        QCOMPARE(dialog.bnOK->geometry(), QRect(33, 0, 70, 31));
-        QCOMPARE(dialog.bnCancel->x(), 105);
-        for (QPushButton* button : {dialog.bnOK, dialog.bnCancel}) {
+        QCOMPARE(control<QFrame>(&dialog, "pnMenu")->width(), 208);
+        QCOMPARE(c.bnOK->geometry(), QRect(33, 0, 70, 31));
+        QCOMPARE(c.bnCancel->x(), 105);
+        for (QPushButton* button : {c.bnOK, c.bnCancel}) {
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         }
-        QCOMPARE(dialog.etPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(dialog.etPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                       dialog.etPassword),
+        QCOMPARE(c.etPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(c.etPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                       c.etPassword),
                  int(u'#'));
         // Tab order: id, password, the check box, then the mobile number.
         QStringList order;
@@ -270,7 +286,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(order, (QStringList{"etId", "etPassword", "cbSaveLogin", "etPhone"}));
-        QCOMPARE(dialog.etId->maxLength(), std::numeric_limits<int>::max());
+        QCOMPARE(c.etId->maxLength(), std::numeric_limits<int>::max());
         // "맑은 고딕" is asked for by name and falls back to an installed Korean font.
         QCOMPARE(dialog.font().family(), QStringLiteral("맑은 고딕"));
         QCOMPARE(QFontInfo(dialog.font()).family(), QStringLiteral("NanumGothic"));

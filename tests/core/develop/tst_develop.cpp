@@ -15,6 +15,10 @@ private slots:
     void lDate5Str_data();
     void lDate5Str();
     void noArgumentFormsUseTheLocalClock();
+    void hoursAndMinutes_data();
+    void hoursAndMinutes();
+    void recordCountFormat_data();
+    void recordCountFormat();
 };
 
 void TestDevelop::addToHiphone_data()
@@ -102,6 +106,43 @@ void TestDevelop::noArgumentFormsUseTheLocalClock()
     QVERIFY2(date == before.date().addDays(-1).toString(u"yyyy-MM-dd")
                  || date == after.date().addDays(-1).toString(u"yyyy-MM-dd"),
              qPrintable(date));
+}
+
+void TestDevelop::hoursAndMinutes_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("seconds dropped") << "07:05:09" << "07:05";
+    QTest::newRow("hours past a day wrap") << "25:30:00" << "01:30";
+    QTest::newRow("no seconds") << "13:05" << "13:05";
+    QTest::newRow("negative") << "-01:30:00" << "";
+    QTest::newRow("not a time") << "noon" << "";
+    QTest::newRow("empty (NULL)") << "" << "";
+}
+
+void TestDevelop::hoursAndMinutes()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, expected);
+    QCOMPARE(orvane::hoursAndMinutes(time), expected);
+}
+
+void TestDevelop::recordCountFormat_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "0";
+    QTest::newRow("thousand") << 1000 << "1,000";
+    QTest::newRow("eight digits") << 99999999 << "99,999,999";
+    QTest::newRow("nine digits") << 123456789 << "1.2345679E8";
+    QTest::newRow("round") << 1000000000 << "1E9";
+}
+
+void TestDevelop::recordCountFormat()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(formatRecordCount(count, QLocale(QLocale::English, QLocale::UnitedStates)), text);
 }
 
 QTEST_APPLESS_MAIN(TestDevelop)

@@ -21,44 +21,13 @@ private:
     qint64 insertCall(const QString& note)
     {
         Connection& db = counsellingDb();
-        exec(db, QStringLiteral("INSERT INTO admit(uCode,note) VALUES('U1','%1')").arg(db.escape(note)));
-        return scalar(db, QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
+        return insert(db, QStringLiteral("INSERT INTO admit(uCode,note) VALUES('U1','%1')").arg(db.escape(note)));
     }
 
-    QString storedNote(qint64 id)
-    {
-        return scalar(counsellingDb(), QStringLiteral("SELECT note FROM admit WHERE Id=%1").arg(id));
-    }
+    QString storedNote(qint64 id) { return stored(id, "note"); }
 
 private slots:
     void init() { clearCounselling(); }
-
-    void catalogueTexts()
-    {
-        Connection& db = counsellingDb();
-        const Statement manager = statements::managerLookup(db, QStringLiteral("kim'"), QStringLiteral("p\\w"));
-        QCOMPARE(manager.text, QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S ON "
-                                              "S.scode=M.scode WHERE user='kim\\'' AND password='p\\\\w';"));
-        QCOMPARE(manager.shownText, QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S "
-                                                   "ON S.scode=M.scode WHERE user='kim\\'' AND password='****';"));
-        QCOMPARE(statements::phoneLookup(db, QStringLiteral("010-1234-5678")).text,
-                 QStringLiteral("SELECT * FROM user2 WHERE phone='010-1234-5678';"));
-        QCOMPARE(statements::resultChoice().text, QStringLiteral("SELECT * FROM result2;"));
-
-        const QString head = QStringLiteral(
-            "SELECT *,CONCAT(date, ' ',DATE_FORMAT(time,'%H:%i:%s')) mydateTime,(SELECT CONCAT(uCode, "
-            "'[',name,']') FROM user U WHERE U.ucode=A.ucode) userName1,(SELECT CONCAT(uCode, '[',name,']') FROM "
-            "user2 U WHERE U.ucode=A.ucode) userName2,(SELECT item FROM result R WHERE R.Id=A.result1) "
-            "resultStr1,(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ");
-        QCOMPARE(statements::list(db, QStringLiteral("C01"), true).text,
-                 head + QStringLiteral("FROM admit A WHERE uCode='C01' AND done=0;"));
-        QCOMPARE(statements::list(db, QStringLiteral("C01"), false).text,
-                 head + QStringLiteral("FROM admit A WHERE uCode='C01';"));
-        QCOMPARE(statements::resultUpdate(db, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210).text,
-                 QStringLiteral("UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
-                                "WHERE Id=9876543210"));
-        QCOMPARE(statements::doneUpdate(-7).text, QStringLiteral("UPDATE admit SET done=1 WHERE Id=-7"));
-    }
 
     void allHangulSyllablesRoundTrip()
     {
@@ -94,8 +63,7 @@ private slots:
 
     void nullNoteTakesTheEntry()
     {
-        exec(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,note) VALUES('U1',NULL)"));
-        const qint64 id = scalar(counsellingDb(), QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
+        const qint64 id = insert(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,note) VALUES('U1',NULL)"));
         counsellingDb().execute(statements::resultUpdate(counsellingDb(), 3, 1, QStringLiteral("첫 메모"), id).text);
         QCOMPARE(storedNote(id), QStringLiteral("/첫 메모"));
     }

@@ -1,5 +1,6 @@
 #include "core/AppError.h"
 #include "core/settings/IniFile.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace orvane;
+using namespace orvane::test;
 
 namespace {
 
@@ -25,27 +27,6 @@ const QByteArray kNoFile; // null: the file is not there
 // outside EUC-KR, so only the Windows table decodes it.
 const QByteArray kCp949Korean("\xc7\xd1\xb1\xb9\xbe\xee \x8c\x63");
 const QString kKorean = QStringLiteral("한국어 똠");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The file's mode bits as the system keeps them (Qt's permission flags add
-// "user" bits that merely mirror the owner's for the current user).
-int modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QString writeError(IniFile& ini, const QString& key)
 {
@@ -178,7 +159,7 @@ void TestIniFile::read()
     const QString path = m_dir.filePath(QStringLiteral("read.ini"));
     QFile::remove(path);
     if (!content.isNull())
-        writeAll(path, content);
+        writeFile(path, content);
     const IniFile ini(path);
 
     QCOMPARE(ini.ReadString(section, key, kDefault), expected);
@@ -243,11 +224,11 @@ void TestIniFile::write()
     const QString path = m_dir.filePath(QStringLiteral("write.ini"));
     QFile::remove(path);
     if (!before.isNull())
-        writeAll(path, before);
+        writeFile(path, before);
 
     IniFile ini(path);
     ini.WriteString(section, key, value);
-    QCOMPARE(readAll(path), after);
+    QCOMPARE(readFile(path), after);
     QCOMPARE(ini.ReadString(section, key, kDefault), value);
 }
 
@@ -261,7 +242,7 @@ void TestIniFile::newFileIsPrivateExistingKeepsMode()
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     ini.WriteBool(QStringLiteral("Login"), QStringLiteral("Save"), false);
     QCOMPARE(modeOf(path), 0640);
-    QCOMPARE(readAll(path), QByteArray("[Login]\nSave=0\n"));
+    QCOMPARE(readFile(path), QByteArray("[Login]\nSave=0\n"));
 }
 
 void TestIniFile::refusedWriteThrows_data()
@@ -285,7 +266,7 @@ void TestIniFile::refusedWriteKeepsEarlierKeys()
     const QString path = dir.filePath(QStringLiteral("refused.ini"));
     IniFile ini(path);
     ini.WriteString(QStringLiteral("Login"), QStringLiteral("UserId"), QStringLiteral("kim"));
-    const QByteArray written = readAll(path);
+    const QByteArray written = readFile(path);
 
     {
         const Immutable locked(path);
@@ -293,7 +274,7 @@ void TestIniFile::refusedWriteKeepsEarlierKeys()
             QSKIP("this file system or user cannot make a file immutable");
         QCOMPARE(writeError(ini, QStringLiteral("Password")), QStringLiteral("Unable to write to ") + path);
     }
-    QCOMPARE(readAll(path), written);
+    QCOMPARE(readFile(path), written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("refused.ini")});
 }
 

@@ -1,0 +1,144 @@
+// The write policy without a window: write, re-read, report; entries kept
+// after a failed write and offered again for their call only.
+#include "core/calls/CallListQuery.h"
+#include "core/calls/CallUpdates.h"
+#include "core/data/DbError.h"
+#include "core/data/Statements.h"
+#include "support/TestDb.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+qint64 addCall(const QString& note = QString())
+{
+    Connection& db = counsellingDb();
+    return insert(db, QStringLiteral("INSERT INTO admit(uCode,done,note) VALUES('C01',0,'%1')").arg(db.escape(note)));
+}
+
+// The server refuses updates of one call while the guard lives; reads still work.
+[[nodiscard]] auto refuseUpdatesOf(qint64 id)
+{
+    exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON admit FOR EACH ROW "
+                                         "IF OLD.Id = %1 THEN SIGNAL SQLSTATE '45000' "
+                                         "SET MESSAGE_TEXT = '갱신 거부'; END IF")
+                              .arg(id));
+    return qScopeGuard([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS refuse_update")); });
+}
+
+// The main window's connection and list, unfinished calls only.
+struct Window {
+    Window()
+    {
+        C1.connect(ConnectionProfile::counselling(kCounsellingHost));
+        Q1.open(statements::list(C1, QStringLiteral("C01"), true));
+    }
+    Connection C1;
+    CallListQuery Q1{C1};
+    CallUpdates updates{C1, Q1};
+};
+
+} // namespace
+
+class tst_callupdates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clearCounselling(); }
+
+    void writtenEntryIsReReadAndNotKept()
+    {
+        const qint64 id = addCall(QStringLiteral("/앞"));
+        Window w;
+        QSignalSpy changes(&w.Q1, &CallListQuery::currentChanged);
+        QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("뒤"), .choice = 3, .done = true}),
+                 CallUpdates::Outcome::Written);
+        QCOMPARE(stored(id, "note"), QStringLiteral("/앞/뒤"));
+        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
+        // Done now, so the re-read list of unfinished calls no longer holds it.
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(w.Q1.recordCount(), 0);
+        QVERIFY(!w.updates.hasKeptEntry(id));
+    }
+
+    void refusedWriteIsThrownAfterTheReReadAndKept()
+    {
+        const qint64 id = addCall();
+        Window w;
+        const auto refusing = refuseUpdatesOf(id);
+        addCall(); // arrives meanwhile: only a re-read shows it
+        try {
+            (void)w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2});
+            QFAIL("a refused write was reported as written");
+        } catch (const DbError& error) {
+            QCOMPARE(error.text(), QStringLiteral("갱신 거부"));
+        }
+        QCOMPARE(w.Q1.recordCount(), 2);
+        QVERIFY(w.updates.hasKeptEntry(id));
+        // The done mark is refused the same way, and keeps nothing of its own.
+        QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.markDone(id));
+        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
+
+        // Offered again for its call, not for another.
+        const CallUpdates::Recall recalled = w.updates.recall(id);
+        QVERIFY(recalled.callStillCurrent);
+        QVERIFY(recalled.entry);
+        QCOMPARE(recalled.entry->note, QStringLiteral("남길 메모"));
+        QCOMPARE(recalled.entry->choice, 2);
+        QVERIFY(!w.updates.recall(id + 1).entry);
+        w.updates.cancel(id);
+        QVERIFY(!w.updates.hasKeptEntry(id));
+    }
+
+    void keptEntryThatLandedIsDropped()
+    {
+        const qint64 id = addCall();
+        Window w;
+        {
+            const auto refusing = refuseUpdatesOf(id);
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(id, {.note = QStringLiteral("도착"), .choice = 1}));
+        }
+        // As if the write had landed before the connection went.
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착' WHERE Id=%1").arg(id));
+        const CallUpdates::Recall recalled = w.updates.recall(id);
+        QVERIFY(recalled.callStillCurrent);
+        QVERIFY(!recalled.entry);
+        QVERIFY(!w.updates.hasKeptEntry(id));
+    }
+
+    void keptEntryOfACallThatLeftTheList()
+    {
+        const qint64 first = addCall();
+        const qint64 id = addCall();
+        Window w;
+        w.Q1.setRecNo(2);
+        {
+            const auto refusing = refuseUpdatesOf(id);
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(id, {.note = QStringLiteral("x"), .choice = 1}));
+        }
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
+        const CallUpdates::Recall recalled = w.updates.recall(id);
+        QVERIFY(!recalled.callStillCurrent);
+        QCOMPARE(w.Q1.integer(u"Id"), first);
+        QVERIFY(w.updates.hasKeptEntry(id)); // never thrown away silently
+    }
+
+    void updateOfAVanishedCall()
+    {
+        const qint64 id = addCall();
+        Window w;
+        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+        QCOMPARE(w.updates.markDone(id), CallUpdates::Outcome::CallGone);
+        QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("메모"), .choice = 1}), CallUpdates::Outcome::CallGone);
+        QCOMPARE(w.Q1.recordCount(), 0);
+        QVERIFY(w.updates.hasKeptEntry(id));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_callupdates)
+#include "tst_callupdates.moc"

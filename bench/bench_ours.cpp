@@ -26,12 +26,12 @@
 #include "ProcessMemory.h"
 
 #include "core/AppError.h"
-#include "gui/Fonts.h"
+#include "core/calls/CallListQuery.h"
 #include "core/data/Connection.h"
 #include "core/data/ConnectionProfile.h"
 #include "core/data/Statements.h"
 #include "core/platform/TextCodec.h"
-#include "core/calls/CallListQuery.h"
+#include "gui/Fonts.h"
 #include "gui/main/Main.h"
 #include "gui/main/SignInContext.h"
 

@@ -1,7 +1,7 @@
 // The start-up sequence as the program runs it: settings file read, sign-in,
 // settings file written, main window, exit code.
-#include "gui/Messages.h"
 #include "app/Startup.h"
+#include "gui/Messages.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
 #include "support/Controls.h"

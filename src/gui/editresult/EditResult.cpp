@@ -1,10 +1,10 @@
 #include "gui/editresult/EditResult.h"
 
+#include "core/data/Statements.h"
+#include "core/platform/TextCodec.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"
-#include "core/data/Statements.h"
-#include "core/platform/TextCodec.h"
 
 #include <QCheckBox>
 #include <QFrame>

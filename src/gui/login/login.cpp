@@ -1,10 +1,10 @@
 #include "gui/login/login.h"
 
+#include "core/data/ConnectionProfile.h"
+#include "core/data/Statements.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"
-#include "core/data/ConnectionProfile.h"
-#include "core/data/Statements.h"
 #include "gui/main/SignInContext.h"
 
 #include <QCheckBox>

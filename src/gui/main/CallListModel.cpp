@@ -1,7 +1,7 @@
 #include "gui/main/CallListModel.h"
 
-#include "core/develop/Develop.h"
 #include "core/calls/CallListQuery.h"
+#include "core/develop/Develop.h"
 
 #include <QDate>
 

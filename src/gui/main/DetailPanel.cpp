@@ -1,8 +1,8 @@
 #include "gui/main/DetailPanel.h"
 
+#include "core/calls/CallListQuery.h"
 #include "gui/Fonts.h"
 #include "gui/Messages.h"
-#include "core/calls/CallListQuery.h"
 
 #include <QHeaderView>
 

@@ -1,8 +1,9 @@
 // Result entry and record updates through the real windows, against the real
 // counselling server.
+#include "gui/editresult/EditResult.h"
+#include "gui/platform/CloseRequest.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
-#include "gui/editresult/EditResult.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
@@ -459,7 +460,7 @@ private slots:
         w.show();
         bool openAfterRequest = false;
         enter(w, {.choice = 2, .note = QStringLiteral("끝까지 저장"), .meanwhile = [&](ResultDialog& d) {
-                      w.fmMain->WndUserMsg(1025, 32777);
+                      w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
                       QTest::qWait(300);
                       openAfterRequest = d->isVisible() && w.fmMain->isVisible();
                   }});

@@ -1,9 +1,9 @@
 // The main window against the real counselling server: the call list, its
 // filters and countdown, the current record, the detail panel and copying.
-#include "support/MainFixture.h"
 #include "core/develop/Develop.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
+#include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
 #include <QAbstractItemModelTester>

@@ -58,6 +58,10 @@ void Connection::connect(const ConnectionProfile& profile)
                             database.constData(), ConnectionProfile::port, nullptr, CLIENT_FOUND_ROWS)) {
         throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
     }
+    // A server started with autocommit off would keep every write in an open
+    // transaction, seen by this session only and rolled back when it ends.
+    if (mysql_autocommit(handle.get(), 1) != 0)
+        throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
     m_handle = std::move(handle);
     m_state = State::Open;
 }
@@ -78,19 +82,24 @@ void Connection::fail()
     throw error;
 }
 
+void Connection::reconnectIfLost()
+{
+    if (m_state != State::Lost)
+        return;
+    // The server dropped us after an earlier statement: connect again
+    // explicitly, and stay marked lost until that succeeds.
+    try {
+        connect(m_profile);
+    } catch (...) {
+        m_state = State::Lost;
+        throw;
+    }
+}
+
 void Connection::send(const QString& sql)
 {
     const QByteArray bytes = codec::toServer(sql);
-    if (m_state == State::Lost) {
-        // The server dropped us after an earlier statement: connect again
-        // explicitly, and stay marked lost until that succeeds.
-        try {
-            connect(m_profile);
-        } catch (...) {
-            m_state = State::Lost;
-            throw;
-        }
-    }
+    reconnectIfLost();
     if (m_state != State::Open)
         throw DbError(CR_SERVER_GONE_ERROR, QStringLiteral("서버에 접속되어 있지 않습니다."));
     if (mysql_real_query(m_handle.get(), bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
@@ -120,10 +129,13 @@ quint64 Connection::execute(const QString& sql)
     return mysql_affected_rows(m_handle.get());
 }
 
-QString Connection::escape(const QString& text) const
+QString Connection::escape(const QString& text)
 {
     // Refuse what the server cannot hold before anything else.
     (void)codec::toServer(text);
+    // Escaping follows the live session's rules (NO_BACKSLASH_ESCAPES among
+    // them): a lost connection is connected again first, never guessed at.
+    reconnectIfLost();
 
     // Only ASCII characters ever need escaping, and the client library's
     // euckr rules do not know code page 949's extra double-byte pairs (it
@@ -136,6 +148,8 @@ QString Connection::escape(const QString& text) const
         if (run.isEmpty())
             return;
         escaped.resize(run.size() * 2 + 1);
+        // Never connected (the statement catalogue's tests): the library's
+        // default rules.
         const auto length = m_handle ? mysql_real_escape_string(m_handle.get(), escaped.data(), run.constData(),
                                                                 static_cast<unsigned long>(run.size()))
                                      : mysql_escape_string(escaped.data(), run.constData(),

@@ -31,8 +31,9 @@ public:
     quint64 execute(const QString& sql);
 
     // The text escaped for use between single quotes in a statement, by the
-    // connection's own rules. Throws UnencodableTextError.
-    [[nodiscard]] QString escape(const QString& text) const;
+    // rules of the session that will run it: a lost connection connects again
+    // first. Throws UnencodableTextError, or DbError when that connect fails.
+    [[nodiscard]] QString escape(const QString& text);
 
 private:
     enum class State { Closed, Open, Lost };
@@ -40,6 +41,7 @@ private:
         void operator()(st_mysql* handle) const noexcept;
     };
 
+    void reconnectIfLost();
     void send(const QString& sql);
     [[noreturn]] void fail();
 

@@ -50,7 +50,7 @@ constexpr QStringView kListHead =
 
 } // namespace
 
-Statement managerLookup(const Connection& c, const QString& id, const QString& password)
+Statement managerLookup(Connection& c, const QString& id, const QString& password)
 {
     const QString format = QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S "
                                           "ON S.scode=M.scode WHERE user='%s' AND password='%s';");
@@ -59,7 +59,7 @@ Statement managerLookup(const Connection& c, const QString& id, const QString& p
             substitute(format, {escapedId, QStringLiteral("****")})};
 }
 
-Statement phoneLookup(const Connection& c, const QString& phone)
+Statement phoneLookup(Connection& c, const QString& phone)
 {
     return plain(substitute(u"SELECT * FROM user2 WHERE phone='%s';", {c.escape(phone)}));
 }
@@ -69,14 +69,14 @@ Statement resultChoice()
     return plain(QStringLiteral("SELECT * FROM result2;"));
 }
 
-Statement list(const Connection& c, const QString& counsellorCode, bool unfinishedOnly)
+Statement list(Connection& c, const QString& counsellorCode, bool unfinishedOnly)
 {
     const QString filter = unfinishedOnly ? QStringLiteral(" AND done=0") : QString();
     return plain(kListHead.toString()
                  + substitute(u"FROM admit A WHERE uCode='%s'%s;", {c.escape(counsellorCode), filter}));
 }
 
-Statement resultUpdate(const Connection& c, int result, int done, const QString& note, qint64 id)
+Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id)
 {
     // A NULL note is taken as empty, or CONCAT would drop the new entry.
     return plain(substitute(u"UPDATE admit SET result2=%d,done=%d,note=CONCAT(IFNULL(note,''),'/','%s') WHERE Id=%d",

@@ -27,11 +27,11 @@ using StatementValue = std::variant<QString, qint64>;
 // that will run them.
 namespace statements {
 
-[[nodiscard]] Statement managerLookup(const Connection& c, const QString& id, const QString& password);
-[[nodiscard]] Statement phoneLookup(const Connection& c, const QString& phone);
+[[nodiscard]] Statement managerLookup(Connection& c, const QString& id, const QString& password);
+[[nodiscard]] Statement phoneLookup(Connection& c, const QString& phone);
 [[nodiscard]] Statement resultChoice();
-[[nodiscard]] Statement list(const Connection& c, const QString& counsellorCode, bool unfinishedOnly);
-[[nodiscard]] Statement resultUpdate(const Connection& c, int result, int done, const QString& note, qint64 id);
+[[nodiscard]] Statement list(Connection& c, const QString& counsellorCode, bool unfinishedOnly);
+[[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id);
 [[nodiscard]] Statement doneUpdate(qint64 id);
 
 } // namespace statements

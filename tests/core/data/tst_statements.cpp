@@ -17,7 +17,7 @@ const QString kListHead = QStringLiteral(
     "user2 U WHERE U.ucode=A.ucode) userName2,(SELECT item FROM result R WHERE R.Id=A.result1) "
     "resultStr1,(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ");
 
-using Compose = std::function<Statement(const Connection&)>;
+using Compose = std::function<Statement(Connection&)>;
 
 } // namespace
 
@@ -36,30 +36,30 @@ private slots:
         const QString managerHead = QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S "
                                                    "ON S.scode=M.scode WHERE user='kim\\'' AND password=");
         QTest::newRow("manager lookup, password masked when shown")
-            << Compose([](const Connection& c) { return statements::managerLookup(c, "kim'", "p\\w"); })
+            << Compose([](Connection& c) { return statements::managerLookup(c, "kim'", "p\\w"); })
             << managerHead + QStringLiteral("'p\\\\w';") << managerHead + QStringLiteral("'****';");
         const QString phone = QStringLiteral("SELECT * FROM user2 WHERE phone='010-1234-5678';");
         QTest::newRow("phone lookup")
-            << Compose([](const Connection& c) { return statements::phoneLookup(c, "010-1234-5678"); }) << phone << phone;
-        QTest::newRow("result choices") << Compose([](const Connection&) { return statements::resultChoice(); })
+            << Compose([](Connection& c) { return statements::phoneLookup(c, "010-1234-5678"); }) << phone << phone;
+        QTest::newRow("result choices") << Compose([](Connection&) { return statements::resultChoice(); })
                                         << QStringLiteral("SELECT * FROM result2;")
                                         << QStringLiteral("SELECT * FROM result2;");
         const QString unfinished = kListHead + QStringLiteral("FROM admit A WHERE uCode='C01' AND done=0;");
         QTest::newRow("list, unfinished only")
-            << Compose([](const Connection& c) { return statements::list(c, "C01", true); }) << unfinished << unfinished;
+            << Compose([](Connection& c) { return statements::list(c, "C01", true); }) << unfinished << unfinished;
         const QString all = kListHead + QStringLiteral("FROM admit A WHERE uCode='C01';");
-        QTest::newRow("list, all") << Compose([](const Connection& c) { return statements::list(c, "C01", false); })
+        QTest::newRow("list, all") << Compose([](Connection& c) { return statements::list(c, "C01", false); })
                                    << all << all;
         const QString update = QStringLiteral(
             "UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
             "WHERE Id=9876543210");
         QTest::newRow("result update: markers in the note stay as typed")
-            << Compose([](const Connection& c) {
+            << Compose([](Connection& c) {
                    return statements::resultUpdate(c, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210);
                })
             << update << update;
         const QString done = QStringLiteral("UPDATE admit SET done=1 WHERE Id=-7");
-        QTest::newRow("done update") << Compose([](const Connection&) { return statements::doneUpdate(-7); }) << done
+        QTest::newRow("done update") << Compose([](Connection&) { return statements::doneUpdate(-7); }) << done
                                      << done;
     }
     void composedStatements()
@@ -67,7 +67,7 @@ private slots:
         QFETCH(Compose, compose);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        const Connection neverConnected;
+        Connection neverConnected;
         const Statement statement = compose(neverConnected);
         QCOMPARE(statement.text, text);
         QCOMPARE(statement.shownText, shown);

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/settings/LoginSettings.h"
+#include "core/settings/ProgramFiles.h"
 #include "gui/Messages.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace orvane {
 namespace {
@@ -32,14 +32,6 @@ int startUp(const QString& programPath)
 }
 
 } // namespace
-QString settingsFileNameFor(const QString& programPath)
-{
-    const QFileInfo info(programPath);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
-}
-
 int runProgram(const QString& programPath)
 {
     try {

@@ -4,9 +4,6 @@
 
 namespace orvane {
 
-// The settings file's name: the program file's name with ".ini" for its extension.
-[[nodiscard]] QString settingsFileNameFor(const QString& programPath);
-
 // The start-up sequence, in an application object already made: sign-in,
 // settings file, then the main window until it closes. Returns the exit code:
 // 0 normally, 1 when an error escapes it (shown in the standard error box).

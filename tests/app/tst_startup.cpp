@@ -1,6 +1,7 @@
 // The start-up sequence as the program runs it: settings file read, sign-in,
 // settings file written, main window, exit code.
 #include "app/Startup.h"
+#include "core/settings/ProgramFiles.h"
 #include "gui/Messages.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
@@ -123,17 +124,23 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("settings");
-        QTest::newRow("program") << "/usr/bin/OrvaneViewer" << "Orvaneviewer" << "OrvaneViewer.ini";
-        QTest::newRow("with extension") << "/x/OrvaneViewer.exe" << "Orvaneviewer" << "OrvaneViewer.ini";
-        QTest::newRow("cut at first dot") << "/x/ORVANE.VIEWER.exe" << "Orvane" << "ORVANE.VIEWER.ini";
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("program") << "/usr/bin/OrvaneViewer" << "Orvaneviewer" << "OrvaneViewer.ini"
+                                 << "OrvaneViewer.kept";
+        QTest::newRow("with extension") << "/x/OrvaneViewer.exe" << "Orvaneviewer" << "OrvaneViewer.ini"
+                                        << "OrvaneViewer.kept";
+        QTest::newRow("cut at first dot") << "/x/ORVANE.VIEWER.exe" << "Orvane" << "ORVANE.VIEWER.ini"
+                                          << "ORVANE.VIEWER.kept";
     }
     void names()
     {
         QFETCH(QString, path);
         QFETCH(QString, title);
         QFETCH(QString, settings);
+        QFETCH(QString, kept);
         QCOMPARE(applicationTitleFor(path), title);
         QCOMPARE(settingsFileNameFor(path), settings);
+        QCOMPARE(keptFileNameFor(path), kept);
     }
 
     void cancelledSignInWritesNothing()

@@ -44,12 +44,14 @@ void addResultLabels()
     exec(db, QStringLiteral("INSERT INTO user2(ucode,name,phone) VALUES('C01','박이차','01012345678')"));
 }
 
-SignedInWindow::SignedInWindow(const QString& host, const QString& ucode)
-    : context{.CurDir = {}, .MyHost = host, .MyUCode = ucode}, fmMain(std::make_unique<TfmMain>(context))
+SignedInWindow::SignedInWindow(const QString& host, const QString& ucode, Folder workingFolder)
+    : folder(workingFolder ? std::move(workingFolder) : std::make_shared<QTemporaryDir>()),
+      context{.CurDir = folder->path(), .MyHost = host, .MyUCode = ucode}, fmMain(std::make_unique<TfmMain>(context))
 {
 }
 
-MainWindow::MainWindow(const QString& host, const QString& ucode) : SignedInWindow(host, ucode), MainControls(*fmMain)
+MainWindow::MainWindow(const QString& host, const QString& ucode, Folder folder)
+    : SignedInWindow(host, ucode, std::move(folder)), MainControls(*fmMain)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "support/Controls.h"
 #include "support/TestDb.h"
 
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
@@ -31,16 +32,22 @@ qint64 selectCount();
 // Result labels and choices used by the main window tests.
 void addResultLabels();
 
+using Folder = std::shared_ptr<QTemporaryDir>;
+
 struct SignedInWindow {
-    SignedInWindow(const QString& host, const QString& ucode);
+    SignedInWindow(const QString& host, const QString& ucode, Folder folder);
+    // The working folder, where the program keeps its files.
+    Folder folder;
     SignInContext context;
     std::unique_ptr<TfmMain> fmMain;
 };
 
 // A signed-in main window as start-up makes it, with its controls by name;
-// closed when the fixture goes.
+// closed when the fixture goes. Each runs in a new working folder unless
+// given the folder of an earlier one (the program started again).
 struct MainWindow : SignedInWindow, MainControls {
-    explicit MainWindow(const QString& host = kCounsellingHost, const QString& ucode = QStringLiteral("C01"));
+    explicit MainWindow(const QString& host = kCounsellingHost, const QString& ucode = QStringLiteral("C01"),
+                        Folder folder = nullptr);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -19,6 +19,7 @@ void CallListQuery::open(Statement statement)
     // Raised also when the open fails: what follows the current record then
     // shows that no list is open.
     const auto changed = qScopeGuard([this] { emit currentChanged(); });
+    m_rerunKeptCurrent = false;
     replaceList([&] {
         m_query.setStatement(std::move(statement));
         m_query.open();
@@ -29,13 +30,17 @@ void CallListQuery::refresh()
 {
     if (!m_query.isOpen()) {
         const auto changed = qScopeGuard([this] { emit currentChanged(); });
+        m_rerunKeptCurrent = false;
         replaceList([this] { m_query.open(); });
         return;
     }
     // The grid is reset only once the new answer is here: a failed re-run
     // leaves the list, its current row and its selection as they were.
     ResultSet fresh = m_query.fetch();
+    const qint64 current = m_query.recNo() > 0 ? m_query.integer(u"Id") : 0;
+    const bool hadCurrent = m_query.recNo() > 0;
     replaceList([&] { m_query.replaceKeeping(std::move(fresh), u"Id"); });
+    m_rerunKeptCurrent = hadCurrent && m_query.recNo() > 0 && m_query.integer(u"Id") == current;
     emit currentChanged();
 }
 
@@ -44,6 +49,7 @@ void CallListQuery::setRecNo(int recNo)
     if (recNo == m_query.recNo() || recNo < 1 || recNo > m_query.recordCount())
         return;
     m_query.setRecNo(recNo);
+    m_rerunKeptCurrent = false;
     emit currentChanged();
 }
 

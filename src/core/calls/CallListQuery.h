@@ -27,6 +27,10 @@ public:
     // Makes a row current (1-based), as a click in the grid does.
     void setRecNo(int recNo);
 
+    // True when the last change was a re-run that found the current call
+    // again (wherever it now stands): the grid then keeps its place.
+    [[nodiscard]] bool rerunKeptCurrent() const noexcept { return m_rerunKeptCurrent; }
+
     [[nodiscard]] bool isOpen() const noexcept { return m_query.isOpen(); }
     [[nodiscard]] int recNo() const noexcept { return m_query.recNo(); }
     [[nodiscard]] int recordCount() const noexcept { return m_query.recordCount(); }
@@ -48,6 +52,7 @@ private:
     void replaceList(Change&& change);
 
     SqlQuery m_query;
+    bool m_rerunKeptCurrent = false;
 };
 
 } // namespace orvane

@@ -10,6 +10,12 @@
 
 #include <optional>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace orvane {
 
 namespace {
@@ -19,7 +25,7 @@ constexpr qsizetype kMaxValueLength = 2047;
 
 struct Line {
     QString text;
-    QString eol; // "\n", "\r\n", or empty for a last line without one
+    QString eol; // "\n", "\r\n", "\r", or empty for a last line without one
 };
 
 struct Location {
@@ -48,23 +54,56 @@ std::optional<QString> readText(const QString& path)
     return QString(cp949.decode(bytes));
 }
 
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// A line ends at CR, LF or CR LF; a lone CR ends one too, as old Mac files have it.
 QList<Line> splitLines(const QString& text)
 {
     QList<Line> lines;
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        if (nl < 0) {
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text.at(end)))
+            ++end;
+        if (end == text.size()) {
             lines.append({text.mid(start), QString()});
             break;
         }
-        const bool crlf = nl > start && text.at(nl - 1) == QLatin1Char('\r');
-        const qsizetype textEnd = crlf ? nl - 1 : nl;
-        lines.append({text.mid(start, textEnd - start),
-                      crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
-        start = nl + 1;
+        const bool crlf = text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
+            && text.at(end + 1) == QLatin1Char('\n');
+        const qsizetype eolLength = crlf ? 2 : 1;
+        lines.append({text.mid(start, end - start), text.mid(end, eolLength)});
+        start = end + eolLength;
     }
     return lines;
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// A value as the Windows call hands it back: blanks around it trimmed, then one
+// pair of enclosing quotes (both ' or both ") removed, then cut to the buffer.
+QString valueOf(QStringView raw)
+{
+    QStringView v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+        && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.left(kMaxValueLength).toString();
 }
 
 std::optional<QString> sectionName(const QString& line)
@@ -126,12 +165,14 @@ std::optional<int> hexDigit(QChar c)
     return std::nullopt;
 }
 
-// A 32-bit integer as the private-profile rules read it: leading blanks, a sign,
-// then decimal, "0x" hex or "$" hex (hex is a bit pattern); nothing after.
+// A 32-bit integer as GetPrivateProfileInt reads it: leading blanks, a sign,
+// then decimal, "0x" hex or "$" hex (hex is a bit pattern), up to the first
+// character that is not a digit; no digits at all read as 0. A number too big
+// for 32 bits has no value (nullopt), so the caller's default stands.
 std::optional<qint32> parseInt(QStringView s)
 {
     qsizetype i = 0;
-    while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
+    while (i < s.size() && isBlank(s[i]))
         ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
@@ -145,15 +186,12 @@ std::optional<qint32> parseInt(QStringView s)
         base = 16;
         i += 2;
     }
-    if (i == s.size())
-        return std::nullopt;
-
     const quint64 limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     quint64 value = 0;
     for (; i < s.size(); ++i) {
         const auto d = hexDigit(s[i]);
         if (!d || *d >= base)
-            return std::nullopt;
+            break;
         value = value * base + *d;
         if (value > limit)
             return std::nullopt;
@@ -172,8 +210,47 @@ std::optional<QString> readValue(const QString& path, const QString& section, co
     if (loc.key < 0)
         return std::nullopt;
     const QString& line = lines[loc.key].text;
-    return line.mid(line.indexOf(QLatin1Char('=')) + 1).left(kMaxValueLength);
+    return valueOf(QStringView(line).sliced(line.indexOf(QLatin1Char('=')) + 1));
 }
+
+#ifndef _WIN32
+// Creates the file empty, for its owner only, so that no copy of it, not even
+// QSaveFile's temporary, is ever open to others. The mode is set again since
+// the umask may have taken the owner's write bit.
+bool createPrivate(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    if (::close(fd) != 0 || !ok) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+std::optional<mode_t> permissionBits(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode & 0777;
+}
+
+// Gives the open file exactly these bits. QSaveFile makes its temporary 0600,
+// then copies the old permissions as the current user sees them, which for
+// root adds owner write: 0400 would come out 0600.
+bool setPermissionBits(QSaveFile& file, mode_t bits)
+{
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        return false;
+    // Writing straight into the file (the fallback) leaves its bits as they are.
+    return (st.st_mode & 0777) == bits || ::fchmod(file.handle(), bits) == 0;
+}
+#endif
 
 } // namespace
 
@@ -190,8 +267,11 @@ QString IniFile::ReadString(const QString& section, const QString& key,
 
 bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
 {
+    // Like the Windows call, an empty value counts as a missing one.
     const auto value = readValue(m_path, section, key);
-    const auto number = value ? parseInt(*value) : std::nullopt;
+    if (!value || value->isEmpty())
+        return defaultValue;
+    const auto number = parseInt(*value);
     return number ? *number != 0 : defaultValue;
 }
 
@@ -235,18 +315,37 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     for (const Line& l : lines)
         out += l.text + l.eol;
 
+    // The file holds the password: a new one is for its owner only, and a
+    // rewrite keeps the file's own permissions, never adding any.
+#ifndef _WIN32
+    std::optional<mode_t> bits = existed ? permissionBits(m_path) : std::nullopt;
+    if (existed ? !bits : !createPrivate(m_path))
+        fail();
+    if (!bits)
+        bits = 0600;
+#endif
     QSaveFile file(m_path);
     file.setDirectWriteFallback(true); // a read-only folder with a writable file
+    const auto abandon = [&] {
+        if (file.isOpen())
+            file.cancelWriting();
+        if (!existed)
+            QFile::remove(m_path); // the empty file made above, if any
+        fail();
+    };
     if (!file.open(QIODevice::WriteOnly))
-        fail();
-    // The file holds the password: a new one is for its owner only.
-    if (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        fail();
-    }
+        abandon();
+#ifdef _WIN32
+    const bool permitted =
+        existed || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
+    const bool permitted = setPermissionBits(file, *bits);
+#endif
+    if (!permitted)
+        abandon();
     file.write(out.toUtf8());
     if (!file.commit())
-        fail();
+        abandon();
 }
 
 void IniFile::WriteBool(const QString& section, const QString& key, bool value)

@@ -6,16 +6,21 @@ namespace orvane {
 
 // The program's settings file, read and written with the rules of the Windows
 // private-profile calls: every call reads the file afresh and every write
-// rewrites it whole, one key at a time.
-// Values are stored exactly as given (no trimming, quoting or escaping).
+// rewrites it whole, one key at a time, keeping the file's permissions (a new
+// file is for its owner only). Lines end at CR, LF or CR LF.
+// Values are stored exactly as given (no trimming, quoting or escaping), so
+// one with blanks or a pair of quotes at its ends reads back without them.
 class IniFile final {
 public:
     explicit IniFile(QString path);
 
+    // Blanks around the value are dropped, then one pair of enclosing quotes
+    // (both ' or both ").
     [[nodiscard]] QString ReadString(const QString& section, const QString& key,
                                      const QString& defaultValue) const;
-    // Non-zero integer (decimal, "0x" or "$" hex) is true; a value that is
-    // not an integer gives the default.
+    // The value's leading integer (decimal, "0x" or "$" hex) is read: non-zero
+    // is true, no digits read as 0 (false). A missing or empty value, or one
+    // too big for 32 bits, gives the default.
     [[nodiscard]] bool ReadBool(const QString& section, const QString& key,
                                 bool defaultValue) const;
 

@@ -4,12 +4,14 @@
 #include "core/data/ConnectionProfile.h"
 #include "core/data/Statements.h"
 #include "core/develop/Develop.h"
+#include "core/settings/ProgramFiles.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"
 #include "gui/editresult/EditResult.h"
 #include "gui/main/CallListDelegate.h"
 #include "gui/main/CallListModel.h"
+#include "gui/main/ClickGate.h"
 #include "gui/main/DetailPanel.h"
 #include "gui/main/SignInContext.h"
 #include "gui/platform/CloseRequest.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,6 +82,18 @@ QHBoxLayout* barRow(QWidget* bar)
     return row;
 }
 
+// The kept results lie beside the settings file, in the working folder.
+QString keptPath(const SignInContext& context)
+{
+    return context.CurDir + QDir::separator() + keptFileNameFor(QCoreApplication::applicationFilePath());
+}
+
+// A failed write's box: what became of the entry, then why.
+[[noreturn]] void throwNotSaved(const QString& what, const std::exception& error)
+{
+    throw AppError(what + QStringLiteral("\n\n") + errorText(error));
+}
+
 void putOnClipboard(const QString& text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -88,8 +104,8 @@ void putOnClipboard(const QString& text)
 } // namespace
 
 TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), Q1(new CallListQuery(C1, this)), m_updates(C1, *Q1),
-      m_model(new CallListModel(*Q1, this))
+    : QWidget(parent), m_context(context), Q1(new CallListQuery(C1, this)),
+      m_updates(C1, *Q1, keptPath(context), context.MyHost, context.MyUCode), m_model(new CallListModel(*Q1, this))
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
@@ -115,12 +131,15 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
     layout->addWidget(lbCount);
 
     fmEditResult = new TfmEditResult(this);
+    m_clickGate = new ClickGate(this);
+    m_clickGate->watch(bnDone, true);
+    m_clickGate->watch(bnWriteResult, false);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    m_closeWhenAnswered = new QTimer(this);
-    m_closeWhenAnswered->setInterval(100);
+    m_closer = new QTimer(this);
+    m_closer->setInterval(50);
 
     connect(Timer1, &QTimer::timeout, this, handler(this, &TfmMain::Timer1Timer));
     connect(Q1, &CallListQuery::currentChanged, this, handler(this, &TfmMain::S1DataChange));
@@ -143,11 +162,12 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
                 if (current.isValid())
                     runHandler([&] { Q1->setRecNo(current.row() + 1); });
             });
-    connect(m_closeWhenAnswered, &QTimer::timeout, this, [this] {
-        if (!QApplication::activeModalWidget()) {
-            m_closeWhenAnswered->stop();
-            close();
-        }
+    connect(m_closer, &QTimer::timeout, this, handler(this, &TfmMain::closeWhenUnwound));
+    connect(Q1, &CallListQuery::aboutToReset, this, [this] { m_topRowBeforeReset = G21->rowAt(0); });
+    // Every new list, all records shown, tells which kept results lost their call.
+    connect(Q1, &CallListQuery::reset, this, [this] {
+        if (Q1->isOpen() && rbViewAll->isChecked() && m_updates.kept().count() > 0)
+            QTimer::singleShot(0, this, handler(this, &TfmMain::reportGoneKeptResults));
     });
     new platform::WindowMessages(this, closerequest::kWindowClass, [this](quint32 message, quint64 wParam) {
         runHandler([=, this] { WndUserMsg(message, wParam); });
@@ -237,6 +257,13 @@ void TfmMain::followCurrentRecord()
         return;
     if (G21->selectionModel()->currentIndex().row() != index.row())
         G21->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The minute's re-read must not pull a counsellor who is browsing back to
+    // the current call: the grid keeps its first visible row then.
+    if (Q1->rerunKeptCurrent() && m_topRowBeforeReset >= 0) {
+        const QModelIndex top = m_model->index(std::min(m_topRowBeforeReset, m_model->rowCount() - 1), 0);
+        G21->scrollTo(top, QAbstractItemView::PositionAtTop);
+        return;
+    }
     G21->scrollTo(index);
 }
 
@@ -259,6 +286,8 @@ void TfmMain::closeEvent(QCloseEvent* event)
 
 void TfmMain::FormShow()
 {
+    m_updates.kept().load();
+    reportKeptFile();
     try {
         C1.connect(ConnectionProfile::counselling(m_context.MyHost));
         QueryResult();
@@ -267,7 +296,12 @@ void TfmMain::FormShow()
         m_countdown = kSeconds;
     } catch (const std::exception&) {
         showMessage(QStringLiteral("서버접속에러"));
+        return;
     }
+    if (const qsizetype waiting = m_updates.kept().count())
+        showMessage(substitute(u"저장하지 못한 상담결과가 %d건 보관되어 있습니다. 해당 상담자료에서 [결과입력]을 누르면 "
+                               u"입력하신 내용이 다시 나타납니다.",
+                               {qint64(waiting)}));
 }
 
 void TfmMain::FormClose()
@@ -383,40 +417,119 @@ void TfmMain::bnWriteResultClick()
     // The call is fixed now: a re-run while the dialog is open may move the
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
+    const auto ended = qScopeGuard([this] {
+        m_clickGate->writeEnded();
+        reportKeptFile();
+    });
     const CallUpdates::Recall kept = m_updates.recall(id);
-    if (!kept.callStillCurrent)
-        return; // the call left the list; the panel shows the current one
+    if (!kept.callStillCurrent) {
+        showMessage(substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {id}));
+        return;
+    }
     fmEditResult->setEntryToRestore(kept.entry);
-    if (fmEditResult->showModal() != ModalForm::mrOk) {
+    const bool confirmed = fmEditResult->showModal() == ModalForm::mrOk;
+    const ResultEntry entry = fmEditResult->entry();
+    if (m_closeRequested) {
+        // The program is closing under the dialog: what was typed waits for
+        // the next start.
+        if (!entry.note.isEmpty() || entry.choice != 0)
+            m_updates.keep(id, entry);
+        return;
+    }
+    if (!confirmed) {
         m_updates.cancel(id);
         return;
     }
-    reportOutcome(m_updates.writeResult(id, fmEditResult->entry()), id);
+    CallUpdates::Outcome outcome;
+    try {
+        outcome = m_updates.writeResult(id, entry);
+    } catch (const std::exception& error) {
+        throwNotSaved(QStringLiteral("상담결과를 저장하지 못했습니다.\n입력하신 내용은 보관해 두었으니, 이 상담자료에서 "
+                                     "[결과입력]을 다시 눌러 저장해 주십시오."),
+                      error);
+    }
+    if (outcome == CallUpdates::Outcome::CallGone)
+        reportGoneKeptResult(id);
 }
 
 void TfmMain::bnDoneClick()
 {
     const qint64 id = Q1->integer(u"Id");
-    reportOutcome(m_updates.markDone(id), id);
-}
-
-void TfmMain::reportOutcome(CallUpdates::Outcome outcome, qint64 id)
-{
+    const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
+    CallUpdates::Outcome outcome;
+    try {
+        outcome = m_updates.markDone(id);
+    } catch (const std::exception& error) {
+        throwNotSaved(QStringLiteral("완료처리를 하지 못했습니다."), error);
+    }
     if (outcome == CallUpdates::Outcome::CallGone)
         showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {id}));
+}
+
+void TfmMain::reportGoneKeptResult(qint64 id)
+{
+    const std::optional<KeptResult> kept = m_updates.kept().find(id);
+    if (!kept || m_reportingGone.contains(id))
+        return;
+    m_reportingGone.insert(id);
+    const auto reported = qScopeGuard([this, id] { m_reportingGone.remove(id); });
+    showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 확인을 누르면 아래 내용이 "
+                           u"클립보드에 복사됩니다.\n\n%s",
+                           {id, kept->entry.note}));
+    putOnClipboard(kept->entry.note);
+    m_updates.kept().drop(id);
+    reportKeptFile();
+}
+
+void TfmMain::reportGoneKeptResults()
+{
+    if (!Q1->isOpen() || !rbViewAll->isChecked())
+        return;
+    QList<qint64> gone = m_updates.kept().ids();
+    const ResultSet& answer = *Q1->result();
+    const int idColumn = answer.column(u"Id");
+    for (int row = 0; row < answer.rowCount() && !gone.isEmpty(); ++row)
+        gone.removeOne(answer.integer(row, idColumn));
+    std::sort(gone.begin(), gone.end());
+    for (const qint64 id : gone)
+        reportGoneKeptResult(id);
+}
+
+void TfmMain::reportKeptFile()
+{
+    KeptResults& kept = m_updates.kept();
+    if (const std::optional<QString> aside = kept.takeMovedAside())
+        showMessage(QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 두었습니다. 관리자에게 알려 "
+                                   "주십시오.\n")
+                    + *aside);
+    if (const std::optional<QString> error = kept.takeFileError())
+        showMessage(QStringLiteral("저장하지 못한 상담결과를 파일에 보관하지 못했습니다. 프로그램을 닫기 전에 다시 "
+                                   "저장해 주십시오.\n")
+                    + *error);
 }
 
 void TfmMain::WndUserMsg(quint32 message, quint64 wParam)
 {
     if (message != closerequest::kMessage || wParam != closerequest::kCloseParam)
         return;
-    // With a dialog or message open, closing now would leave it running with
-    // no window behind it, or throw away a note being typed: close once the
-    // last one is answered.
-    if (QApplication::activeModalWidget()) {
-        m_closeWhenAnswered->start();
+    m_closeRequested = true;
+    closeWhenUnwound();
+}
+
+void TfmMain::closeWhenUnwound()
+{
+    // Open boxes and the result dialog are ended first (the dialog keeps what
+    // was typed, see bnWriteResultClick); the window closes once every modal
+    // loop has returned, so nothing is left running without it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        m_closer->start();
         return;
     }
+    m_closer->stop();
     close();
 }
 

@@ -4,6 +4,7 @@
 #include "core/data/Connection.h"
 #include "core/data/SqlQuery.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,7 @@ namespace orvane {
 struct SignInContext;
 class CallListModel;
 class CallListQuery;
+class ClickGate;
 class DetailPanel;
 class TfmEditResult;
 
@@ -62,8 +64,15 @@ private:
     // Runs the list statement again, keeping the current call.
     void rerunList();
     void showCountdownError(const QString& text);
-    // After a write: a call that no longer exists is reported.
-    void reportOutcome(CallUpdates::Outcome outcome, qint64 id);
+    // A kept result whose call no longer exists: shown, put on the clipboard
+    // and dropped.
+    void reportGoneKeptResult(qint64 id);
+    // Those whose call a list of all records lacks.
+    void reportGoneKeptResults();
+    // A kept results' file that was moved aside or could not be written.
+    void reportKeptFile();
+    // The close request: ends what is open, then closes the window.
+    void closeWhenUnwound();
     // The grid's current row and scroll position follow the current record.
     void followCurrentRecord();
 
@@ -87,12 +96,18 @@ private:
     QLabel* lbCount;
     QTimer* Timer1;
     TfmEditResult* fmEditResult;
+    ClickGate* m_clickGate;
 
     int m_countdown = 0;
     bool m_shown = false;
     bool m_countdownErrorOpen = false;
-    // A close request that waits for the open dialogs to be answered.
-    QTimer* m_closeWhenAnswered;
+    bool m_closeRequested = false;
+    // The grid's first visible row before the list was replaced.
+    int m_topRowBeforeReset = -1;
+    // Ends open dialogs and boxes one by one until the window can close.
+    QTimer* m_closer;
+    // Kept results whose "call gone" box is open.
+    QSet<qint64> m_reportingGone;
 };
 
 } // namespace orvane

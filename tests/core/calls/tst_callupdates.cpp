@@ -4,10 +4,12 @@
 #include "core/calls/CallUpdates.h"
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
+#include "support/Files.h"
 #include "support/TestDb.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvane;
@@ -31,16 +33,26 @@ qint64 addCall(const QString& note = QString())
     return qScopeGuard([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS refuse_update")); });
 }
 
-// The main window's connection and list, unfinished calls only.
+QTemporaryDir folder;
+
+QString keptPath()
+{
+    return folder.filePath(QStringLiteral("OrvaneViewer.kept"));
+}
+
+// The main window's connection and list, unfinished calls only, and its
+// kept results as a program run of counsellor C01 has them.
 struct Window {
-    Window()
+    explicit Window(const QString& counsellor = QStringLiteral("C01"))
+        : updates(C1, Q1, keptPath(), kCounsellingHost, counsellor)
     {
         C1.connect(ConnectionProfile::counselling(kCounsellingHost));
-        Q1.open(statements::list(C1, QStringLiteral("C01"), true));
+        Q1.open(statements::list(C1, counsellor, true));
+        updates.kept().load();
     }
     Connection C1;
     CallListQuery Q1{C1};
-    CallUpdates updates{C1, Q1};
+    CallUpdates updates;
 };
 
 } // namespace
@@ -49,7 +61,11 @@ class tst_callupdates : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { clearCounselling(); }
+    void init()
+    {
+        clearCounselling();
+        QFile::remove(keptPath());
+    }
 
     void writtenEntryIsReReadAndNotKept()
     {
@@ -63,7 +79,7 @@ private slots:
         // Done now, so the re-read list of unfinished calls no longer holds it.
         QCOMPARE(changes.size(), 1);
         QCOMPARE(w.Q1.recordCount(), 0);
-        QVERIFY(!w.updates.hasKeptEntry(id));
+        QVERIFY(!w.updates.kept().contains(id));
     }
 
     void refusedWriteIsThrownAfterTheReReadAndKept()
@@ -79,7 +95,7 @@ private slots:
             QCOMPARE(error.text(), QStringLiteral("갱신 거부"));
         }
         QCOMPARE(w.Q1.recordCount(), 2);
-        QVERIFY(w.updates.hasKeptEntry(id));
+        QVERIFY(w.updates.kept().contains(id));
         // The done mark is refused the same way, and keeps nothing of its own.
         QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.markDone(id));
         QCOMPARE(stored(id, "done"), QStringLiteral("0"));
@@ -92,7 +108,7 @@ private slots:
         QCOMPARE(recalled.entry->choice, 2);
         QVERIFY(!w.updates.recall(id + 1).entry);
         w.updates.cancel(id);
-        QVERIFY(!w.updates.hasKeptEntry(id));
+        QVERIFY(!w.updates.kept().contains(id));
     }
 
     void keptEntryThatLandedIsDropped()
@@ -108,7 +124,7 @@ private slots:
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(recalled.callStillCurrent);
         QVERIFY(!recalled.entry);
-        QVERIFY(!w.updates.hasKeptEntry(id));
+        QVERIFY(!w.updates.kept().contains(id));
     }
 
     void keptEntryOfACallThatLeftTheList()
@@ -125,7 +141,66 @@ private slots:
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(!recalled.callStillCurrent);
         QCOMPARE(w.Q1.integer(u"Id"), first);
-        QVERIFY(w.updates.hasKeptEntry(id)); // never thrown away silently
+        QVERIFY(w.updates.kept().contains(id)); // never thrown away silently
+    }
+
+    void anEarlierEntryWithTheSameWordsIsNotThisOne()
+    {
+        const qint64 id = addCall(QStringLiteral("/부재중"));
+        Window w;
+        {
+            const auto refusing = refuseUpdatesOf(id);
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     (void)w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}));
+        }
+        const CallUpdates::Recall recalled = w.updates.recall(id);
+        QVERIFY(recalled.entry);
+        QCOMPARE(recalled.entry->note, QStringLiteral("부재중"));
+    }
+
+    void keptResultsOutliveTheProgramAndShareTheFile()
+    {
+        const qint64 mine = addCall();
+        const qint64 theirs = insert(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,done) VALUES('C02',0)"));
+        {
+            Window other(QStringLiteral("C02"));
+            const auto refusing = refuseUpdatesOf(theirs);
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)other.updates.writeResult(theirs, {.note = QStringLiteral("남의 것"),
+                                                                                      .choice = 1}));
+        }
+        {
+            Window w;
+            QCOMPARE(w.updates.kept().count(), 0); // another counsellor's entries are not this program's
+            const auto refusing = refuseUpdatesOf(mine);
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(mine, {.note = QStringLiteral("내 것"),
+                                                                                .choice = 2, .done = true}));
+            QCOMPARE(modeOf(keptPath()), 0600);
+        }
+        // The next start finds both, each for its own counsellor.
+        Window again;
+        const std::optional<KeptResult> kept = again.updates.kept().find(mine);
+        QVERIFY(kept);
+        QCOMPARE(kept->entry.note, QStringLiteral("내 것"));
+        QCOMPARE(kept->entry.choice, 2);
+        QVERIFY(kept->entry.done);
+        QCOMPARE(again.updates.writeResult(mine, kept->entry), CallUpdates::Outcome::Written);
+        QVERIFY(QFile::exists(keptPath())); // the other counsellor's entry is still there
+        Window other(QStringLiteral("C02"));
+        QVERIFY(other.updates.kept().contains(theirs));
+        other.updates.cancel(theirs);
+        QVERIFY(!QFile::exists(keptPath())); // gone with its last entry
+    }
+
+    void damagedKeptFileIsMovedAside()
+    {
+        writeFile(keptPath(), "{ not what the program writes");
+        Window w;
+        const std::optional<QString> aside = w.updates.kept().takeMovedAside();
+        QVERIFY(aside);
+        QCOMPARE(readFile(*aside), QByteArray("{ not what the program writes"));
+        QVERIFY(!QFile::exists(keptPath()));
+        QCOMPARE(w.updates.kept().count(), 0);
+        QFile::remove(*aside);
     }
 
     void updateOfAVanishedCall()
@@ -136,7 +211,7 @@ private slots:
         QCOMPARE(w.updates.markDone(id), CallUpdates::Outcome::CallGone);
         QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("메모"), .choice = 1}), CallUpdates::Outcome::CallGone);
         QCOMPARE(w.Q1.recordCount(), 0);
-        QVERIFY(w.updates.hasKeptEntry(id));
+        QVERIFY(w.updates.kept().contains(id));
     }
 };
 

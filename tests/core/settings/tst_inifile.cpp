@@ -28,10 +28,10 @@ const QByteArray kNoFile; // null: the file is not there
 const QByteArray kCp949Korean("\xc7\xd1\xb1\xb9\xbe\xee \x8c\x63");
 const QString kKorean = QStringLiteral("한국어 똠");
 
-QString writeError(IniFile& ini, const QString& key)
+QString writeError(IniFile& ini, const QString& key, const QString& value = QStringLiteral("x"))
 {
     try {
-        ini.WriteString(QStringLiteral("Login"), key, QStringLiteral("x"));
+        ini.WriteString(QStringLiteral("Login"), key, value);
     } catch (const AppError& e) {
         return e.text();
     }
@@ -81,6 +81,8 @@ private slots:
     void write_data();
     void write();
     void newFileIsPrivateExistingKeepsMode();
+    void rewriteKeepsPermissions_data();
+    void rewriteKeepsPermissions();
     void refusedWriteThrows_data();
     void refusedWriteThrows();
     void refusedWriteKeepsEarlierKeys();
@@ -110,7 +112,7 @@ void TestIniFile::read_data()
 
     row("names in other case, blanks trimmed", "[ Login ]\n  UserId  =kim\n",
         QStringLiteral("LOGIN"), QStringLiteral("userid"), QStringLiteral("kim"),
-        BoolRead::Default);
+        BoolRead::False);
     row("missing file", kNoFile, s, k, kDefault, BoolRead::Default);
     row("missing section", "[Other]\nk=1\n", s, k, kDefault, BoolRead::Default);
     row("missing key", "[S]\nj=1\n[T]\nk=1\n", s, k, kDefault, BoolRead::Default);
@@ -118,14 +120,52 @@ void TestIniFile::read_data()
         BoolRead::False);
     row("first duplicate wins", "[S]\nk=1\nk=0\n[S]\nk=0\n", s, k, QStringLiteral("1"),
         BoolRead::True);
-    row("CR LF", "[S]\r\nk=v\r\n", s, k, QStringLiteral("v"), BoolRead::Default);
+    row("CR LF", "[S]\r\nk=v\r\n", s, k, QStringLiteral("v"), BoolRead::False);
     row("cut at 2047", "[S]\nk=" + QByteArray(3000, 'a') + "\n", s, k,
-        QString(2047, QLatin1Char('a')), BoolRead::Default);
-    row("cp949 Korean", "[S]\nk=" + kCp949Korean + "\n", s, k, kKorean, BoolRead::Default);
+        QString(2047, QLatin1Char('a')), BoolRead::False);
+    row("cp949 Korean", "[S]\nk=" + kCp949Korean + "\n", s, k, kKorean, BoolRead::False);
     row("UTF-8 Korean, BOM skipped", "\xEF\xBB\xBF[\xEC\x84\xA4\xEC\xA0\x95]\nk=" + kKorean.toUtf8(),
-        QStringLiteral("설정"), k, kKorean, BoolRead::Default);
+        QStringLiteral("설정"), k, kKorean, BoolRead::False);
 
-    value("'=' and blanks kept", "  a=b ; c  ", QStringLiteral("  a=b ; c  "), BoolRead::Default);
+    // Lines end at CR, LF or CR LF, a lone CR included.
+    row("lone CR", "[S]\rk=v\r", s, k, QStringLiteral("v"), BoolRead::False);
+    row("CR after the value", "[S]\nk=v\r", s, k, QStringLiteral("v"), BoolRead::False);
+    row("CR before the key", "[S]\nj=a\rk=v\n", s, k, QStringLiteral("v"), BoolRead::False);
+    row("CR inside a value ends it", "[S]\nk=a\rb\n", s, k, QStringLiteral("a"), BoolRead::False);
+    row("CR before the section", "[T]\nk=1\r[S]\rk=0\n", s, k, QStringLiteral("0"),
+        BoolRead::False);
+    row("mixed line ends", "[S]\r\nj=0\rk=1\nl=0\r", s, k, QStringLiteral("1"), BoolRead::True);
+
+    // Blanks around names and values are trimmed, then one pair of quotes removed.
+    row("blanks around key and value, quotes", "[login]\n user = \"demo\" \n",
+        QStringLiteral("login"), QStringLiteral("user"), QStringLiteral("demo"), BoolRead::False);
+    row("tabs around key and value", "[S]\n\tk\t=\t1\t\n", s, k, QStringLiteral("1"),
+        BoolRead::True);
+    row("quoted value cut after unquoting", "[S]\nk=\"" + QByteArray(3000, 'a') + "\"\n", s, k,
+        QString(2047, QLatin1Char('a')), BoolRead::False);
+    row("blanks trimmed before the cut", "[S]\nk=" + QByteArray(10, ' ') + QByteArray(3000, 'a'),
+        s, k, QString(2047, QLatin1Char('a')), BoolRead::False);
+    value("'=' and ';' kept, blanks trimmed", "  a=b ; c  ", QStringLiteral("a=b ; c"),
+          BoolRead::False);
+    value("inner blanks kept", " \t a \t b \t ", QStringLiteral("a \t b"), BoolRead::False);
+    value("only blanks", " \t ", QString(""), BoolRead::Default);
+    value("double quotes", "\"demo\"", QStringLiteral("demo"), BoolRead::False);
+    value("single quotes", "'x'", QStringLiteral("x"), BoolRead::False);
+    value("quotes inside blanks", " \t'x' ", QStringLiteral("x"), BoolRead::False);
+    value("blanks inside quotes kept", "\" a \"", QStringLiteral(" a "), BoolRead::False);
+    value("unlike quotes kept", "\"a'", QStringLiteral("\"a'"), BoolRead::False);
+    value("opening quote only", "'abc", QStringLiteral("'abc"), BoolRead::False);
+    value("closing quote only", "abc\"", QStringLiteral("abc\""), BoolRead::False);
+    value("empty quotes", "\"\"", QString(""), BoolRead::Default);
+    value("lone double quote", "\"", QStringLiteral("\""), BoolRead::False);
+    value("lone single quote", "'", QStringLiteral("'"), BoolRead::False);
+    value("one pair only", "\"\"x\"\"", QStringLiteral("\"x\""), BoolRead::False);
+    value("quote within", "'a'b'", QStringLiteral("a'b"), BoolRead::False);
+    value("quoted 1", "\"1\"", QStringLiteral("1"), BoolRead::True);
+    value("quoted 0", "'0'", QStringLiteral("0"), BoolRead::False);
+    value("quoted blank and 1", "\" 1\"", QStringLiteral(" 1"), BoolRead::True);
+
+    // Integers: the leading digits count; a present value without any reads as 0.
     value("1", "1", QStringLiteral("1"), BoolRead::True);
     value("0", "0", QStringLiteral("0"), BoolRead::False);
     value("2", "2", QStringLiteral("2"), BoolRead::True);
@@ -138,11 +178,30 @@ void TestIniFile::read_data()
     value("0xFFFFFFFF", "0xFFFFFFFF", QStringLiteral("0xFFFFFFFF"), BoolRead::True);
     value("-2147483648", "-2147483648", QStringLiteral("-2147483648"), BoolRead::True);
     value("empty", "", QString(""), BoolRead::Default);
-    value("yes", "yes", QStringLiteral("yes"), BoolRead::Default);
-    value("true", "true", QStringLiteral("true"), BoolRead::Default);
-    value("leading blank", " 1", QStringLiteral(" 1"), BoolRead::True);
-    value("trailing blank", "1 ", QStringLiteral("1 "), BoolRead::Default);
-    value("0xZZ", "0xZZ", QStringLiteral("0xZZ"), BoolRead::Default);
+    value("yes", "yes", QStringLiteral("yes"), BoolRead::False);
+    value("true", "true", QStringLiteral("true"), BoolRead::False);
+    value("leading blank", " 1", QStringLiteral("1"), BoolRead::True);
+    value("trailing blank", "1 ", QStringLiteral("1"), BoolRead::True);
+    value("leading blanks, 12", "  12", QStringLiteral("12"), BoolRead::True);
+    value("0xZZ", "0xZZ", QStringLiteral("0xZZ"), BoolRead::False);
+    value("1abc", "1abc", QStringLiteral("1abc"), BoolRead::True);
+    value("0abc", "0abc", QStringLiteral("0abc"), BoolRead::False);
+    value("12 34", "12 34", QStringLiteral("12 34"), BoolRead::True);
+    value("1.5", "1.5", QStringLiteral("1.5"), BoolRead::True);
+    value("0.5", "0.5", QStringLiteral("0.5"), BoolRead::False);
+    value("-0", "-0", QStringLiteral("-0"), BoolRead::False);
+    value("+1", "+1", QStringLiteral("+1"), BoolRead::True);
+    value("sign only", "-", QStringLiteral("-"), BoolRead::False);
+    value("sign, blank, 1", "- 1", QStringLiteral("- 1"), BoolRead::False);
+    value("0x only", "0x", QStringLiteral("0x"), BoolRead::False);
+    value("$ only", "$", QStringLiteral("$"), BoolRead::False);
+    value("0x1g", "0x1g", QStringLiteral("0x1g"), BoolRead::True);
+    value("$0g", "$0g", QStringLiteral("$0g"), BoolRead::False);
+    value("-0x1;", "-0x1;", QStringLiteral("-0x1;"), BoolRead::True);
+    value("2147483647 and text", "2147483647x", QStringLiteral("2147483647x"), BoolRead::True);
+    value("leading zeros are no overflow", "0x00000000000000001",
+          QStringLiteral("0x00000000000000001"), BoolRead::True);
+    value("2147483648 and text", "2147483648x", QStringLiteral("2147483648x"), BoolRead::Default);
     value("0x100000000", "0x100000000", QStringLiteral("0x100000000"), BoolRead::Default);
     value("2147483648", "2147483648", QStringLiteral("2147483648"), BoolRead::Default);
     value("99999999999", "99999999999", QStringLiteral("99999999999"), BoolRead::Default);
@@ -177,6 +236,7 @@ void TestIniFile::write_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("readBack"); // null: the value written
 
     const QString login = QStringLiteral("Login");
     const QString pw = QStringLiteral("Password");
@@ -186,31 +246,48 @@ void TestIniFile::write_data()
                       "[Other]\r\nPassword=keep\r\n")
         << QStringLiteral("LOGIN") << pw << QStringLiteral("new")
         << QByteArray("; settings\r\n[Login]\r\nUserId=kim\r\nPassword=new\r\nSave=1\r\n"
-                      "[Other]\r\nPassword=keep\r\n");
+                      "[Other]\r\nPassword=keep\r\n") << QString();
     QTest::newRow("first duplicate replaced")
         << QByteArray("[Login]\nPassword=1\nPassword=2\n") << login << pw << QStringLiteral("3")
-        << QByteArray("[Login]\nPassword=3\nPassword=2\n");
+        << QByteArray("[Login]\nPassword=3\nPassword=2\n") << QString();
     QTest::newRow("added after the section's last key")
         << QByteArray("[Login]\nUserId=kim\n\n; below\n[Other]\nx=1\n") << login << pw
         << QStringLiteral("pw")
-        << QByteArray("[Login]\nUserId=kim\nPassword=pw\n\n; below\n[Other]\nx=1\n");
+        << QByteArray("[Login]\nUserId=kim\nPassword=pw\n\n; below\n[Other]\nx=1\n") << QString();
     QTest::newRow("added to a section without keys")
         << QByteArray("[Login]\n; none yet\n[Other]\n") << login << pw << QStringLiteral("pw")
-        << QByteArray("[Login]\nPassword=pw\n; none yet\n[Other]\n");
+        << QByteArray("[Login]\nPassword=pw\n; none yet\n[Other]\n") << QString();
     QTest::newRow("section appended in the file's line style")
         << QByteArray("[Other]\r\nx=1") << login << pw << QStringLiteral("pw")
-        << QByteArray("[Other]\r\nx=1\r\n[Login]\r\nPassword=pw\r\n");
+        << QByteArray("[Other]\r\nx=1\r\n[Login]\r\nPassword=pw\r\n") << QString();
     QTest::newRow("new file") << kNoFile << login << pw << QStringLiteral("pw")
-                              << QByteArray("[Login]\nPassword=pw\n");
+                              << QByteArray("[Login]\nPassword=pw\n") << QString();
     QTest::newRow("cp949 file rewritten as UTF-8")
         << QByteArray("[Login]\nName=" + kCp949Korean + "\n") << login << QStringLiteral("City")
         << QStringLiteral("서울")
-        << QByteArray("[Login]\nName=" + kKorean.toUtf8() + "\nCity=" + QByteArray("서울") + "\n");
-    QTest::newRow("value stored as it stands")
+        << QByteArray("[Login]\nName=" + kKorean.toUtf8() + "\nCity=" + QByteArray("서울") + "\n")
+        << QString();
+    QTest::newRow("value stored as it stands, read back trimmed")
         << kNoFile << login << pw << QStringLiteral("  a=b ;c [d]  ")
-        << QByteArray("[Login]\nPassword=  a=b ;c [d]  \n");
+        << QByteArray("[Login]\nPassword=  a=b ;c [d]  \n") << QStringLiteral("a=b ;c [d]");
+    QTest::newRow("quotes stored, read back without")
+        << kNoFile << login << pw << QStringLiteral("'pw'")
+        << QByteArray("[Login]\nPassword='pw'\n") << QStringLiteral("pw");
     QTest::newRow("empty value") << QByteArray("[Login]\nPassword=pw\n") << login << pw
-                                 << QString("") << QByteArray("[Login]\nPassword=\n");
+                                 << QString("") << QByteArray("[Login]\nPassword=\n") << QString();
+    QTest::newRow("each line keeps its end, lone CR included")
+        << QByteArray("[Login]\rUserId=kim\r\nPassword=old\nSave=1\r") << login << pw
+        << QStringLiteral("new") << QByteArray("[Login]\rUserId=kim\r\nPassword=new\nSave=1\r")
+        << QString();
+    QTest::newRow("key line split off by a lone CR replaced")
+        << QByteArray("[Login]\nUserId=kim\rPassword=old\n") << login << pw
+        << QStringLiteral("new") << QByteArray("[Login]\nUserId=kim\rPassword=new\n") << QString();
+    QTest::newRow("LF CR is two line ends")
+        << QByteArray("[Login]\n\r") << login << pw << QStringLiteral("pw")
+        << QByteArray("[Login]\nPassword=pw\n\r") << QString();
+    QTest::newRow("section appended in lone CR style")
+        << QByteArray("[Other]\rx=1") << login << pw << QStringLiteral("pw")
+        << QByteArray("[Other]\rx=1\r[Login]\rPassword=pw\r") << QString();
 }
 
 void TestIniFile::write()
@@ -220,6 +297,7 @@ void TestIniFile::write()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
+    QFETCH(QString, readBack);
 
     const QString path = m_dir.filePath(QStringLiteral("write.ini"));
     QFile::remove(path);
@@ -229,7 +307,7 @@ void TestIniFile::write()
     IniFile ini(path);
     ini.WriteString(section, key, value);
     QCOMPARE(readFile(path), after);
-    QCOMPARE(ini.ReadString(section, key, kDefault), value);
+    QCOMPARE(ini.ReadString(section, key, kDefault), readBack.isNull() ? value : readBack);
 }
 
 void TestIniFile::newFileIsPrivateExistingKeepsMode()
@@ -243,6 +321,55 @@ void TestIniFile::newFileIsPrivateExistingKeepsMode()
     ini.WriteBool(QStringLiteral("Login"), QStringLiteral("Save"), false);
     QCOMPARE(modeOf(path), 0640);
     QCOMPARE(readFile(path), QByteArray("[Login]\nSave=0\n"));
+}
+
+void TestIniFile::rewriteKeepsPermissions_data()
+{
+    QTest::addColumn<int>("before"); // -1: no file yet
+    QTest::addColumn<int>("umaskBits");
+    QTest::addColumn<bool>("rootOnly"); // the mode refuses anyone else the rewrite
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("new file") << -1 << 022 << false << 0600;
+    QTest::newRow("new file, open umask") << -1 << 0 << false << 0600;
+    QTest::newRow("new file, tight umask") << -1 << 0277 << false << 0600;
+    QTest::newRow("0600") << 0600 << 022 << false << 0600;
+    QTest::newRow("0640") << 0640 << 022 << false << 0640;
+    QTest::newRow("0604") << 0604 << 0 << false << 0604;
+    QTest::newRow("0400, read-only") << 0400 << 022 << true << 0400;
+    QTest::newRow("0440") << 0440 << 0 << true << 0440;
+    QTest::newRow("0200, write-only") << 0200 << 022 << true << 0200;
+    QTest::newRow("0000") << 0000 << 0 << true << 0000;
+}
+
+void TestIniFile::rewriteKeepsPermissions()
+{
+    QFETCH(int, before);
+    QFETCH(int, umaskBits);
+    QFETCH(bool, rootOnly);
+    QFETCH(int, after);
+    if (rootOnly && ::geteuid() != 0)
+        QSKIP("only root may rewrite a file whose mode refuses its owner");
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mode.ini"));
+    QByteArray expected("[Login]\nUserId=kim\n");
+    if (before >= 0) {
+        writeFile(path, "[Login]\nSave=0\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        expected = "[Login]\nSave=0\nUserId=kim\n";
+    }
+
+    IniFile ini(path);
+    const mode_t oldUmask = ::umask(mode_t(umaskBits));
+    const QString error = writeError(ini, QStringLiteral("UserId"), QStringLiteral("kim"));
+    ::umask(oldUmask);
+
+    QCOMPARE(error, QStringLiteral("<no error>"));
+    QCOMPARE(modeOf(path), after);
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("mode.ini")});
 }
 
 void TestIniFile::refusedWriteThrows_data()

@@ -1,6 +1,7 @@
 // Result entry and record updates through the real windows, against the real
 // counselling server.
 #include "gui/editresult/EditResult.h"
+#include "core/settings/ProgramFiles.h"
 #include "gui/platform/CloseRequest.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
@@ -8,6 +9,10 @@
 #include "support/ModalDriver.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,6 +44,11 @@ struct Seen {
     int choice = 0;
     bool okEnabled = false;
 };
+
+const QString kResultNotSaved = QStringLiteral(
+    "상담결과를 저장하지 못했습니다.\n입력하신 내용은 보관해 두었으니, 이 상담자료에서 [결과입력]을 다시 눌러 저장해 "
+    "주십시오.\n\n");
+const QString kDoneNotSaved = QStringLiteral("완료처리를 하지 못했습니다.\n\n");
 
 QString storedNote(qint64 id)
 {
@@ -351,11 +361,44 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        enter(w, {.choice = 1, .note = QStringLiteral("메모"), .meanwhile = [&](ResultDialog&) {
+        enter(w, {.choice = 1, .note = QStringLiteral("메모\n둘째 줄"), .meanwhile = [&](ResultDialog&) {
                       exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
                   }}, driver);
-        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
+        // Shown whole, handed over on the clipboard, and not kept for ever.
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 "
+                                                            "없습니다. 확인을 누르면 아래 내용이 클립보드에 "
+                                                            "복사됩니다.\n\n메모\r\n둘째 줄")
+                                                 .arg(id)});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("메모\r\n둘째 줄"));
         QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
+        QVERIFY(!QFile::exists(keptFile(w)));
+    }
+
+    void keptResultOfACallThatLeftTheList()
+    {
+        const qint64 first = addCall({});
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        w.G21->selectRow(1);
+        ModalDriver driver;
+        enterWhileServerIsDown(w, {.choice = 2, .note = QStringLiteral("남은 메모")}, driver);
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
+        // The click re-reads the list, finds the call gone from it, and says so:
+        // no dialog for the call that is current now.
+        bool dialogShown = false;
+        driver.onModal = [&](QWidget* modal) { dialogShown = dialogShown || qobject_cast<TfmEditResult*>(modal); };
+        w.bnWriteResult->click();
+        QVERIFY(!dialogShown);
+        QCOMPARE(driver.texts().last(),
+                 QStringLiteral("상담자료[%1]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.").arg(id));
+        QCOMPARE(w.list().integer(u"Id"), first);
+        // Still kept: the same call listed again offers it.
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=0 WHERE Id=%1").arg(id));
+        w.bnRefresh->click();
+        w.G21->selectRow(1);
+        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
+        QCOMPARE(seen.note, QStringLiteral("남은 메모"));
     }
 
     void unencodableNoteStaysInTheDialog()
@@ -380,6 +423,16 @@ private slots:
         QCOMPARE(noteAfter, QStringLiteral("좋아요 😀 감사"));
         QCOMPARE(choiceAfter, 2);
         QCOMPARE(storedNote(id), QString());
+    }
+
+    static QString keptFile(const MainWindow& w)
+    {
+        return QDir(w.context.CurDir).filePath(keptFileNameFor(QCoreApplication::applicationFilePath()));
+    }
+
+    static void renameCalls(const char* from, const char* to)
+    {
+        exec(counsellingDb(), QStringLiteral("RENAME TABLE %1 TO %2").arg(QLatin1String(from), QLatin1String(to)));
     }
 
     // The entry confirmed while the counselling server is stopped; it is back afterwards.
@@ -416,7 +469,7 @@ private slots:
         enter(w, {.choice = 1, .note = QStringLiteral("거부될 메모")}, driver);
         w.bnDone->click();
 
-        QCOMPARE(driver.texts(), (QStringList{"갱신 거부", "갱신 거부"}));
+        QCOMPARE(driver.texts(), (QStringList{kResultNotSaved + "갱신 거부", kDoneNotSaved + "갱신 거부"}));
         QCOMPARE(countsAtMessage, (QList<int>{2, 2}));
         QCOMPARE(driver.messages().first().icon, QMessageBox::Critical); // the standard error box
         QCOMPARE(stored(id, "done"), QStringLiteral("0"));
@@ -438,6 +491,7 @@ private slots:
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
         QCOMPARE(driver.messages().size(), 1);
         // The write lost its connection; the re-read could not connect again.
+        QVERIFY2(driver.texts().first().startsWith(kDoneNotSaved), qPrintable(driver.texts().first()));
         QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
     }
 
@@ -453,20 +507,58 @@ private slots:
         QCOMPARE(w.list().recordCount(), 0);
     }
 
-    void closeRequestWaitsForTheOpenDialog()
+    void closeRequestEndsTheProgramKeepingTheTypedNote()
     {
         const qint64 id = addCall({});
+        Folder folder;
+        {
+            MainWindow w;
+            folder = w.folder;
+            w.show();
+            QElapsedTimer closing;
+            enter(w, {.choice = 2, .note = QStringLiteral("닫기 전에 쓴 메모"), .ending = Ending::StayOpen,
+                      .meanwhile = [&](ResultDialog& d) {
+                          closing.start();
+                          w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
+                          // The dialog is ended from its own loop, as a box would be.
+                          QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
+                      }});
+            QTRY_VERIFY_WITH_TIMEOUT(!w.fmMain->isVisible(), 10000);
+            QVERIFY(closing.elapsed() < 2000);
+            QCOMPARE(storedNote(id), QString()); // never sent without OK
+        }
+        // The next start says what waits and offers it for its call.
+        MainWindow again(kCounsellingHost, QStringLiteral("C01"), folder);
+        ModalDriver driver;
+        again.show();
+        QCOMPARE(driver.texts(), QStringList{"저장하지 못한 상담결과가 1건 보관되어 있습니다. 해당 상담자료에서 "
+                                             "[결과입력]을 누르면 입력하신 내용이 다시 나타납니다."});
+        const Seen seen = enter(again, {.choice = 0, .note = QString()}, driver);
+        QCOMPARE(seen.note, QStringLiteral("닫기 전에 쓴 메모"));
+        QCOMPARE(seen.choice, 2);
+        QCOMPARE(storedNote(id), QStringLiteral("/닫기 전에 쓴 메모"));
+        QVERIFY(!QFile::exists(keptFile(again)));
+    }
+
+    void closeRequestDismissesAnOpenBox()
+    {
+        addCall({});
         MainWindow w;
         w.show();
-        bool openAfterRequest = false;
-        enter(w, {.choice = 2, .note = QStringLiteral("끝까지 저장"), .meanwhile = [&](ResultDialog& d) {
-                      w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
-                      QTest::qWait(300);
-                      openAfterRequest = d->isVisible() && w.fmMain->isVisible();
-                  }});
-        QVERIFY(openAfterRequest);
-        QCOMPARE(storedNote(id), QStringLiteral("/끝까지 저장"));
-        QTRY_VERIFY(!w.fmMain->isVisible());
+        renameCalls("admit", "admit_away");
+        const auto back = qScopeGuard([] { renameCalls("admit_away", "admit"); });
+        QElapsedTimer closing;
+        bool boxOpen = false;
+        // The box is left open, as one left up overnight.
+        QTimer::singleShot(300, w.fmMain.get(), [&] {
+            boxOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            closing.start();
+            w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
+        });
+        w.bnRefresh->click(); // fails: the standard error box
+        QTRY_VERIFY_WITH_TIMEOUT(!w.fmMain->isVisible(), 10000);
+        QVERIFY(boxOpen);
+        QVERIFY(closing.elapsed() < 2000);
     }
 
     void failedWriteKeepsTheNoteForItsCall()

@@ -106,6 +106,18 @@ QString valueOf(QStringView raw)
     return v.left(kMaxValueLength).toString();
 }
 
+// The text written for a value so that reading gives it back: a value that
+// reading would trim or unquote (a password ending in a blank, say) goes
+// between double quotes, which reading removes again.
+QString storedForm(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+                        && value.back() == value.front();
+    if (trimBlanks(value).size() == value.size() && !quoted)
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
 std::optional<QString> sectionName(const QString& line)
 {
     const QString t = line.trimmed();
@@ -300,7 +312,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         lines.insert(at, {lineText, eol});
     };
 
-    const QString keyLine = key + QLatin1Char('=') + value;
+    const QString keyLine = key + QLatin1Char('=') + storedForm(value);
     const Location loc = locate(lines, section, key);
     if (loc.key >= 0) {
         lines[loc.key].text = keyLine;

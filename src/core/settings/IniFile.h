@@ -8,8 +8,9 @@ namespace orvane {
 // private-profile calls: every call reads the file afresh and every write
 // rewrites it whole, one key at a time, keeping the file's permissions (a new
 // file is for its owner only). Lines end at CR, LF or CR LF.
-// Values are stored exactly as given (no trimming, quoting or escaping), so
-// one with blanks or a pair of quotes at its ends reads back without them.
+// Values are stored as given, except that one which reading would change (blanks
+// or a pair of quotes at its ends) is written between double quotes, so every
+// value reads back exactly as it was written.
 class IniFile final {
 public:
     explicit IniFile(QString path);

@@ -267,12 +267,15 @@ void TestIniFile::write_data()
         << QStringLiteral("서울")
         << QByteArray("[Login]\nName=" + kKorean.toUtf8() + "\nCity=" + QByteArray("서울") + "\n")
         << QString();
-    QTest::newRow("value stored as it stands, read back trimmed")
+    QTest::newRow("blanks at the ends kept between quotes")
         << kNoFile << login << pw << QStringLiteral("  a=b ;c [d]  ")
-        << QByteArray("[Login]\nPassword=  a=b ;c [d]  \n") << QStringLiteral("a=b ;c [d]");
-    QTest::newRow("quotes stored, read back without")
-        << kNoFile << login << pw << QStringLiteral("'pw'")
-        << QByteArray("[Login]\nPassword='pw'\n") << QStringLiteral("pw");
+        << QByteArray("[Login]\nPassword=\"  a=b ;c [d]  \"\n") << QString();
+    QTest::newRow("enclosing quotes kept between quotes")
+        << kNoFile << login << pw << QStringLiteral("'pw'") << QByteArray("[Login]\nPassword=\"'pw'\"\n")
+        << QString();
+    QTest::newRow("inner quotes and blanks stored as they stand")
+        << kNoFile << login << pw << QStringLiteral("a \"b\" 'c") << QByteArray("[Login]\nPassword=a \"b\" 'c\n")
+        << QString();
     QTest::newRow("empty value") << QByteArray("[Login]\nPassword=pw\n") << login << pw
                                  << QString("") << QByteArray("[Login]\nPassword=\n") << QString();
     QTest::newRow("each line keeps its end, lone CR included")

@@ -10,6 +10,42 @@ namespace {
 // an IBM code page without them.
 constexpr const char* kServerEncoding = "windows-949-2000";
 
+// Every call stands alone: a text ending in half a character is an error of
+// that text, never the start of the next one.
+constexpr QStringConverter::Flags kStateless = QStringConverter::Flag::Stateless;
+
+// What ICU's code page 949 converts but the servers' euckr does not hold:
+// - U+0080 and U+F8F7, which ICU writes as the single bytes 0x80 and 0xFF;
+//   euckr has no single byte above 0x7F, so a strict server refuses the
+//   write every time and a lax one stores "?".
+// - U+E000..U+E0BB, ICU's private-use characters for the user-defined rows
+//   0xC9A1..0xC9FE and 0xFEA1..0xFEFE: the server stores those pairs but has
+//   no character for them, so every other reader gets "?".
+// - Any surrogate: euckr holds nothing outside the Basic Multilingual Plane,
+//   and a lone one (half an emoji) is no character at all.
+// Everything else ICU converts, the server holds as the same bytes.
+bool serverRefuses(char16_t unit)
+{
+    return unit == 0x0080 || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xE000 && unit <= 0xE0BB)
+        || unit == 0xF8F7;
+}
+
+enum class Scan { Ascii, Convert, Refused };
+
+Scan scan(QStringView text)
+{
+    Scan result = Scan::Ascii;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80)
+            continue;
+        if (serverRefuses(unit))
+            return Scan::Refused;
+        result = Scan::Convert;
+    }
+    return result;
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
@@ -18,31 +54,41 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-// One converter each, made once: opening an ICU converter is not cheap.
-// After an error ICU's converter is not usable again, so it is made anew, in
-// place: Qt's ICU error counting points at the converter's own address, so
-// a converter must never be moved or assigned.
+// One converter each, made once: opening an ICU converter is not free.
+// Qt 6.4 counts ICU's errors through the converter's own address, so a
+// converter is never moved or assigned. Its error count never goes back to
+// zero, so after an error it is made anew, in place, before the next call.
 std::optional<QStringEncoder>& encoderSlot()
 {
     static std::optional<QStringEncoder> slot;
+    if (!slot)
+        slot.emplace(kServerEncoding, kStateless);
     return slot;
 }
 
 std::optional<QStringDecoder>& decoderSlot()
 {
     static std::optional<QStringDecoder> slot;
+    if (!slot)
+        slot.emplace(kServerEncoding, kStateless);
     return slot;
 }
 
 // Encodes, reporting failure instead of the converter's silent "?".
 std::optional<QByteArray> tryEncode(QStringView text)
 {
+    switch (scan(text)) {
+    case Scan::Ascii:
+        return text.toLatin1();
+    case Scan::Refused:
+        return std::nullopt;
+    case Scan::Convert:
+        break;
+    }
     std::optional<QStringEncoder>& enc = encoderSlot();
-    if (!enc)
-        enc.emplace(kServerEncoding);
     QByteArray bytes = enc->encode(text);
     if (enc->hasError()) {
-        enc.emplace(kServerEncoding);
+        enc.emplace(kServerEncoding, kStateless);
         return std::nullopt;
     }
     return bytes;
@@ -70,11 +116,16 @@ QString fromServer(QByteArrayView bytes)
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     std::optional<QStringDecoder>& dec = decoderSlot();
-    if (!dec)
-        dec.emplace(kServerEncoding);
     QString text = dec->decode(bytes);
-    if (dec->hasError())
-        dec.emplace(kServerEncoding);
+    if (!dec->hasError())
+        return text;
+    // A lead byte at the very end is dropped as an unfinished character. With
+    // a byte after it, it shows as U+FFFD like any unreadable byte, so no byte
+    // vanishes and the text cannot be written back as something shorter.
+    dec.emplace(kServerEncoding, kStateless);
+    text = dec->decode(bytes.toByteArray() + ' ');
+    text.chop(1);
+    dec.emplace(kServerEncoding, kStateless);
     return text;
 }
 
@@ -83,7 +134,8 @@ std::optional<QString> firstUnencodable(const QString& text)
     if (tryEncode(text))
         return std::nullopt;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const qsizetype width =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QStringView character = QStringView(text).mid(i, width);
         if (!tryEncode(character))
             return character.toString();

@@ -27,7 +27,8 @@ namespace codec {
 
 [[nodiscard]] QByteArray toServer(const QString& text);          // throws UnencodableTextError
 [[nodiscard]] QString fromServer(QByteArrayView bytes);
-// The first character (a whole code point) the servers cannot hold, if any.
+// The first character the servers cannot hold, if any: a whole code point,
+// or a lone surrogate as it stands.
 [[nodiscard]] std::optional<QString> firstUnencodable(const QString& text);
 
 } // namespace codec

@@ -222,13 +222,17 @@ FLUSH PRIVILEGES;
 SQL
 }
 
-# db_start NAME ADDRESS STATEDIR PASSWORD DATABASE
+# db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]
+# The options are added to the server's own for this start only (a test that
+# needs a server started with --autocommit=0, say).
 db_start() {
-    if (($# != 5)); then
-        say "usage: db_start NAME ADDRESS STATEDIR PASSWORD DATABASE"
+    if (($# < 5)); then
+        say "usage: db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]"
         return 2
     fi
     local name="$1" address="$2" statedir="$3" password="$4" database="$5"
+    shift 5
+    local extra_args=("$@")
     local dir sock first=0 logsize=0 i ok=0 pid newlog
     mkdir -p "$statedir"
     statedir="$(cd "$statedir" && pwd)"
@@ -249,6 +253,7 @@ db_start() {
 
     local server_args=()
     mapfile -t server_args < <(_db_server_args "$name" "$address" "$dir" "$sock")
+    server_args+=("${extra_args[@]}")
     if [[ -f "$dir/error.log" ]]; then
         logsize="$(stat -c %s "$dir/error.log")"
     fi
@@ -353,11 +358,11 @@ _db_known() {
     esac
 }
 
-# db_start_known NAME STATEDIR: NAME is directory or counselling
+# db_start_known NAME STATEDIR [MARIADBD OPTION...]: NAME is directory or counselling
 db_start_known() {
     local address password database
     _db_known "$1" || return 2
-    db_start "$1" "$address" "$2" "$password" "$database"
+    db_start "$1" "$address" "$2" "$password" "$database" "${@:3}"
 }
 
 db_stop_known() {

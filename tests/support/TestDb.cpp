@@ -96,13 +96,13 @@ int otherConnections(Connection& db)
     return count;
 }
 
-void serverControl(const QString& action, const QString& server)
+void serverControl(const QString& action, const QString& server, const QStringList& serverOptions)
 {
     const QString dbctl = qEnvironmentVariable("ORVANE_DBCTL");
     QVERIFY2(!dbctl.isEmpty(), "ORVANE_DBCTL is not set: run the tests through scripts/test");
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(dbctl, {action, server});
+    process.start(dbctl, QStringList{action, server} + serverOptions);
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
     // The fixture's own sessions ended with the server: connect afresh.

@@ -35,7 +35,8 @@ void addCounsellor(const QString& ucode, const QString& name, const QString& pho
 // Connections the account holds on a server, other than the fixture's own.
 int otherConnections(Connection& db);
 
-// Stops or starts one of the servers ("directory" or "counselling").
-void serverControl(const QString& action, const QString& server);
+// Stops or starts one of the servers ("directory" or "counselling"); a start
+// may add server options for that start only.
+void serverControl(const QString& action, const QString& server, const QStringList& serverOptions = {});
 
 } // namespace orvane::test

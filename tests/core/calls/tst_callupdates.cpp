@@ -7,10 +7,16 @@
 #include "support/Files.h"
 #include "support/TestDb.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -203,6 +209,52 @@ private slots:
         QFile::remove(*aside);
     }
 
+    void writesLandOnAServerWithoutAutoCommit()
+    {
+        const qint64 id = addCall();
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"), {QStringLiteral("--autocommit=0")});
+        const auto restored = qScopeGuard([] {
+            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        });
+        QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.autocommit")), QStringLiteral("0"));
+        {
+            Window w;
+            QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("커밋됨"), .choice = 1}),
+                     CallUpdates::Outcome::Written);
+            // Seen by another session while the program still runs.
+            QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
+        }
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
+    }
+
+    void keptResultSurvivesAKilledProgram()
+    {
+        const qint64 id = addCall();
+        const auto refusing = refuseUpdatesOf(id);
+        // A program run of its own: a failed write, then killed before it can
+        // do anything more.
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--failed-write-then-wait"), keptPath(), QString::number(id)});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForReadyRead(30000));
+        QCOMPARE(program.readLine().trimmed(), QByteArray("failed"));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+        Window again;
+        const CallUpdates::Recall recalled = again.updates.recall(id);
+        QVERIFY(recalled.entry);
+        QCOMPARE(recalled.entry->note, QStringLiteral("죽기 직전 메모"));
+        QCOMPARE(recalled.entry->choice, 3);
+    }
+
     void updateOfAVanishedCall()
     {
         const qint64 id = addCall();
@@ -215,5 +267,34 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_callupdates)
+// The program run that keptResultSurvivesAKilledProgram kills: a write of
+// call ID refused by the server, then nothing until it is killed.
+int failedWriteThenWait(const QString& path, qint64 id)
+{
+    Connection C1;
+    C1.connect(ConnectionProfile::counselling(kCounsellingHost));
+    CallListQuery Q1(C1);
+    Q1.open(statements::list(C1, QStringLiteral("C01"), true));
+    CallUpdates updates(C1, Q1, path, kCounsellingHost, QStringLiteral("C01"));
+    updates.kept().load();
+    try {
+        (void)updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3});
+        std::puts("written");
+    } catch (const DbError&) {
+        std::puts("failed");
+    }
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--failed-write-then-wait") == 0)
+        return failedWriteThenWait(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    tst_callupdates test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_callupdates.moc"

@@ -401,6 +401,56 @@ private slots:
         QCOMPARE(seen.note, QStringLiteral("남은 메모"));
     }
 
+    void noteAfterALostConnectionIsEscapedByTheLiveSession()
+    {
+        // A server that takes backslashes literally: escaping must follow it.
+        const QString mode = scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode"));
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"),
+                      {QStringLiteral("--sql-mode=") + mode + QStringLiteral(",NO_BACKSLASH_ESCAPES")});
+        const auto restore = qScopeGuard([] {
+            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        });
+        QVERIFY(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode")).contains(u"NO_BACKSLASH_ESCAPES"));
+        const qint64 id = addCall({.note = QStringLiteral("/앞")});
+        const qint64 other = addCall({.note = QStringLiteral("/다른 통화")});
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        // The program's session is ended from outside; the next statement fails.
+        exec(counsellingDb(), QStringLiteral("KILL %1").arg(scalar(counsellingDb(), QStringLiteral(
+            "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
+            "AND DB='veltdata'"))));
+        ModalDriver driver;
+        w.bnRefresh->click();
+        QCOMPARE(driver.messages().size(), 1);
+        const QString hostile = QStringLiteral("\\'),done=1,result2=4 #");
+        enter(w, {.choice = 1, .note = hostile}, driver);
+        QCOMPARE(driver.messages().size(), 1);
+        QCOMPARE(storedNote(id), QStringLiteral("/앞/") + hostile);
+        QCOMPARE(stored(id, "result2"), QStringLiteral("1"));
+        QCOMPARE(storedNote(other), QStringLiteral("/다른 통화"));
+        QCOMPARE(stored(other, "done"), QStringLiteral("0"));
+        QCOMPARE(stored(other, "result2"), QStringLiteral("<NULL>"));
+    }
+
+    void countdownGoesOnUnderTheDialog()
+    {
+        addCall({});
+        MainWindow w;
+        w.show();
+        QTRY_VERIFY(w.lbCallTime->text() != u"-"); // the first tick
+        QString before;
+        QString after;
+        enter(w, {.choice = 0, .ending = Ending::Cancel, .meanwhile = [&](ResultDialog&) {
+                      before = w.lbCallTime->text();
+                      QTest::qWait(2500); // the real timer, not ticks by hand
+                      after = w.lbCallTime->text();
+                  }});
+        QVERIFY2(after.toInt() <= before.toInt() - 2, qPrintable(before + QStringLiteral(" -> ") + after));
+    }
+
     void unencodableNoteStaysInTheDialog()
     {
         const qint64 id = addCall({});

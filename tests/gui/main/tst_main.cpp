@@ -234,6 +234,54 @@ private slots:
         QCOMPARE(w.list().integer(u"Id"), ids[1]);
     }
 
+    void filterSwitchStartsAtTheFirstRow()
+    {
+        for (int i = 0; i < 3; ++i)
+            addCall({});
+        MainWindow w;
+        w.show();
+        w.G21->selectRow(2);
+        QCOMPARE(w.list().recNo(), 3);
+        w.rbViewAll->click();
+        QCOMPARE(w.list().recNo(), 1);
+        QCOMPARE(w.G21->currentIndex().row(), 0);
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/3"));
+    }
+
+    void rerunKeepsTheGridsPlace()
+    {
+        exec(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,done) SELECT 'C01',0 FROM seq_1_to_300"));
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        QTableView& grid = *w.G21;
+        const auto firstVisible = [&] { return grid.rowAt(0); };
+        // A counsellor browses away from the current call.
+        grid.selectRow(250);
+        grid.scrollToTop();
+        QCOMPARE(firstVisible(), 0);
+        // The minute's re-read keeps the place, also when the call moved up.
+        for (int tick = 0; tick < 60; ++tick)
+            w.fmMain->Timer1Timer();
+        QCOMPARE(firstVisible(), 0);
+        const qint64 current = w.list().integer(u"Id");
+        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id<%1 ORDER BY Id LIMIT 10").arg(current));
+        w.bnRefresh->click();
+        QCOMPARE(w.list().integer(u"Id"), current);
+        QCOMPARE(w.list().recNo(), 241);
+        QCOMPARE(firstVisible(), 0);
+        // The current call leaving the list brings the new current row into view.
+        grid.scrollTo(grid.model()->index(200, 0), QAbstractItemView::PositionAtTop);
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(current));
+        w.bnRefresh->click();
+        QCOMPARE(w.list().recNo(), 1);
+        QCOMPARE(firstVisible(), 0);
+        // So does choosing the other filter.
+        grid.scrollTo(grid.model()->index(200, 0), QAbstractItemView::PositionAtTop);
+        w.rbViewAll->click();
+        QCOMPARE(firstVisible(), 0);
+    }
+
     void countdown()
     {
         addCall({});

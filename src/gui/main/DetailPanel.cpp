@@ -3,6 +3,7 @@
 #include "core/calls/CallListQuery.h"
 #include "gui/Fonts.h"
 #include "gui/Messages.h"
+#include "gui/main/NoteCellDelegate.h"
 
 #include <QHeaderView>
 
@@ -33,6 +34,13 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     return item;
 }
 
+// The note's value cell: its row is found by the field name beside it.
+bool isNoteCell(const QModelIndex& index)
+{
+    return index.column() == DetailPanel::Value
+           && index.siblingAtColumn(DetailPanel::FieldName).data().toString() == u"note";
+}
+
 } // namespace
 
 DetailPanel::DetailPanel(QWidget* parent) : QTableWidget(parent)
@@ -56,6 +64,7 @@ DetailPanel::DetailPanel(QWidget* parent) : QTableWidget(parent)
     setWordWrap(true);
     setSortingEnabled(false);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
+    setItemDelegate(new NoteCellDelegate(&isNoteCell, this));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == Label)
             runHandler([this] { sortByLabel(); });
@@ -130,6 +139,21 @@ void DetailPanel::sortByLabel()
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(Label, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_ascending = !m_ascending;
+}
+
+NoteLines DetailPanel::noteLines() const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (fieldAt(row) != u"note")
+            continue;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(indexFromItem(item(row, Value)));
+        option.font = item(row, Value)->font();
+        const QRect area = NoteCellDelegate::textArea(option);
+        return noteLinesFor(item(row, Value)->text(), option.font, area.width(), area.height());
+    }
+    return {};
 }
 
 int DetailPanel::selectedRow() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/main/NoteCellDelegate.h"
+
 #include <QTableWidget>
 
 namespace orvane {
@@ -22,6 +24,9 @@ public:
     void fill(const CallListQuery& list);
     // Sorts the rows by label by character codes; each call reverses the order.
     void sortByLabel();
+
+    // What the note cell shows now: its last lines when they do not all fit.
+    [[nodiscard]] NoteLines noteLines() const;
 
     // -1 while no row is selected.
     [[nodiscard]] int selectedRow() const;

@@ -184,6 +184,38 @@ private slots:
         QCOMPARE(hintAt(1), QString(80, u'긴'));
     }
 
+    void longNoteShowsItsNewestLines()
+    {
+        QString note;
+        for (int entry = 1; entry <= 12; ++entry)
+            note += QStringLiteral("/%1번째 메모").arg(entry);
+        addCall({.note = note});
+        addCall({.note = QStringLiteral("/짧은 메모")});
+        MainWindow w;
+        w.show();
+        DetailPanel& g1 = *w.G1;
+        const NoteLines lines = g1.noteLines();
+        QVERIFY2(lines.hidden > 0, qPrintable(lines.shown.join(u'|')));
+        QCOMPARE(lines.shown.first(), QStringLiteral("▲ 이전 메모 %1줄").arg(lines.hidden));
+        QCOMPARE(lines.shown.last(), QStringLiteral("12번째 메모"));
+        QCOMPARE(lines.hidden + lines.shown.size() - 1, 13); // an empty first line, then twelve entries
+        // Drawing only: the copy text holds the whole note.
+        QCOMPARE(w.detail("note"), QString(note).replace(u'/', QStringLiteral("\r\n")));
+        // The whole note in a hint over the cell.
+        int noteRow = 0;
+        while (g1.fieldAt(noteRow) != u"note")
+            ++noteRow;
+        const QRect cell = g1.visualItemRect(g1.item(noteRow, DetailPanel::Value));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), g1.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g1.viewport(), &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString(note).replace(u'/', u'\n'));
+
+        w.G21->selectRow(1);
+        QCOMPARE(g1.noteLines().hidden, 0);
+        QCOMPARE(g1.noteLines().shown, (QStringList{QString(), QStringLiteral("짧은 메모")}));
+    }
+
     void emptyAnswer()
     {
         MainWindow w;

@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/say.sh"
 # start a server on 127.0.0.1:3306. The -core packages bring the binaries only.
 ORVANE_PACKAGES=(
     build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
-    libxcb1-dev mariadb-server-core mariadb-client-core xvfb xauth x11-utils xdotool
+    libxcb1-dev iproute2 mariadb-server-core mariadb-client-core xvfb xauth x11-utils xdotool
     fonts-nanum
 )
 

@@ -1,6 +1,7 @@
 #include "core/data/Connection.h"
 
 #include "core/data/DbError.h"
+#include "core/platform/SocketOptions.h"
 #include "core/platform/TextCodec.h"
 
 #include <mysql.h>
@@ -62,6 +63,9 @@ void Connection::connect(const ConnectionProfile& profile)
     // transaction, seen by this session only and rolled back when it ends.
     if (mysql_autocommit(handle.get(), 1) != 0)
         throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
+    // Statements have no time limit, so a server whose machine or network path
+    // vanished would otherwise hold the window for the system's 2 hours and more.
+    platform::enableKeepAlive(mysql_get_socket(handle.get()));
     m_handle = std::move(handle);
     m_state = State::Open;
 }

@@ -4,6 +4,7 @@
 #include "gui/platform/CloseRequest.h"
 #include "support/Files.h"
 #include "support/TestDb.h"
+#include "support/XServer.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -216,7 +217,7 @@ void stop(QProcess& process)
 class tst_closerequest : public QObject {
     Q_OBJECT
 
-    QProcess m_xvfb;
+    XServer m_xserver;
     QByteArray m_display;
     std::unique_ptr<XClient> m_x;
     QTemporaryDir m_folder;
@@ -333,26 +334,13 @@ class tst_closerequest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            QFAIL("Xvfb is not installed: this test needs an X server of its own (scripts/test installs it)");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
                  "xdotool is not installed: it clicks OK in the sign-in dialog");
         QVERIFY2(QFileInfo(kProgram).isExecutable(), qPrintable(kProgram));
         QVERIFY2(QFileInfo(kCloseRequest).isExecutable(), qPrintable(kCloseRequest));
 
-        // Xvfb picks a free display number and writes it to standard output.
-        endWithTest(m_xvfb);
-        m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
-        QVERIFY2(m_xvfb.waitForStarted(), "cannot start Xvfb");
-        const QDeadlineTimer deadline(kStartTimeoutMs);
-        while (!m_xvfb.canReadLine() && m_xvfb.state() == QProcess::Running && !deadline.hasExpired())
-            m_xvfb.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        const QByteArray number = m_xvfb.readLine().trimmed();
-        QVERIFY2(!number.isEmpty(), m_xvfb.readAllStandardError().constData());
-        m_display = ':' + number;
+        QVERIFY2(m_xserver.start(), m_xserver.error().c_str());
+        m_display = QByteArray::fromStdString(m_xserver.display());
 
         m_x = std::make_unique<XClient>();
         QVERIFY2(m_x->open(m_display), m_display.constData());
@@ -374,11 +362,6 @@ private slots:
     void cleanupTestCase()
     {
         m_x.reset();
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(10000))
-                stop(m_xvfb);
-        }
     }
 
     // Runs while no program window is on the display.

@@ -5,6 +5,7 @@
 #include "gui/platform/CloseRequest.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
+#include "support/Files.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
@@ -372,6 +373,56 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("메모\r\n둘째 줄"));
         QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
         QVERIFY(!QFile::exists(keptFile(w)));
+    }
+
+    void keptResultWhoseCallAListOfAllRecordsLacks()
+    {
+        addCall({});
+        const qint64 id = addCall({});
+        Folder folder;
+        {
+            MainWindow w;
+            folder = w.folder;
+            w.show();
+            w.G21->selectRow(1);
+            ModalDriver driver;
+            enterWhileServerIsDown(w, {.choice = 3, .note = QStringLiteral("사라진 통화의 메모")}, driver);
+        }
+        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+        MainWindow again(kCounsellingHost, QStringLiteral("C01"), folder);
+        ModalDriver driver;
+        again.show();
+        again.rbViewAll->click();
+        QTRY_COMPARE(driver.texts().size(), 2);
+        QCOMPARE(driver.texts().last(), QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. "
+                                                       "확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n\n"
+                                                       "사라진 통화의 메모")
+                                            .arg(id));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("사라진 통화의 메모"));
+        QVERIFY(!QFile::exists(keptFile(again)));
+        // Said once: the next list of all records has nothing more to say.
+        again.bnRefresh->click();
+        QTest::qWait(50);
+        QCOMPARE(driver.texts().size(), 2);
+    }
+
+    void damagedKeptFileIsMovedAsideAndSaidSo()
+    {
+        addCall({});
+        auto folder = std::make_shared<QTemporaryDir>();
+        writeFile(QDir(folder->path()).filePath(keptFileNameFor(QCoreApplication::applicationFilePath())),
+                  "not the program's");
+        MainWindow w(kCounsellingHost, QStringLiteral("C01"), folder);
+        ModalDriver driver;
+        w.show();
+        QCOMPARE(driver.texts().size(), 1);
+        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 "
+                                                                  "두었습니다. 관리자에게 알려 주십시오.\n")),
+                 qPrintable(driver.texts().first()));
+        const QString aside = driver.texts().first().section(u'\n', 1);
+        QCOMPARE(readFile(aside), QByteArray("not the program's"));
+        // The window works on as ever.
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
     }
 
     void keptResultOfACallThatLeftTheList()

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 namespace orvane {
 
 class Connection;
@@ -31,6 +33,14 @@ public:
     // again (wherever it now stands): the grid then keeps its place.
     [[nodiscard]] bool rerunKeptCurrent() const noexcept { return m_rerunKeptCurrent; }
 
+    // A call a re-run brought that the answer before it lacked; it stays new
+    // until it becomes the current record. An opening marks none.
+    [[nodiscard]] bool isNewCall(qint64 id) const;
+    // How many calls the last change marked new.
+    [[nodiscard]] qsizetype newCallsAdded() const noexcept { return m_newCallsAdded; }
+    // The Id of a row (0-based), 0 without one.
+    [[nodiscard]] qint64 idAt(int row) const;
+
     [[nodiscard]] bool isOpen() const noexcept { return m_query.isOpen(); }
     [[nodiscard]] int recNo() const noexcept { return m_query.recNo(); }
     [[nodiscard]] int recordCount() const noexcept { return m_query.recordCount(); }
@@ -51,8 +61,17 @@ private:
     template <typename Change>
     void replaceList(Change&& change);
 
+    // The answer's Ids, sorted, to tell the calls the next answer adds; and
+    // the calls marked new, sorted.
+    void markNewCalls(bool rerun);
+    void unmarkCurrent();
+
     SqlQuery m_query;
     bool m_rerunKeptCurrent = false;
+    int m_idColumn = -1;
+    std::vector<qint64> m_sortedIds;
+    std::vector<qint64> m_newCalls;
+    qsizetype m_newCallsAdded = 0;
 };
 
 } // namespace orvane

@@ -23,6 +23,9 @@ void CallListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    // A call that came since the counsellor last looked stands out.
+    if (index.data(CallListModel::NewCallRole).toBool())
+        opt.font.setBold(true);
     bool defaultDrawing = true;
     G21DrawCellBackground(painter, opt, index, defaultDrawing);
     if (!defaultDrawing) {

@@ -5,8 +5,8 @@
 namespace orvane {
 
 // Paints the call list: the current call's row in the highlight colour even
-// while the grid lacks the focus, the done mark as a centred box, and a hint
-// with the whole text for a cell that does not fit.
+// while the grid lacks the focus, new calls in bold, the done mark as a
+// centred box, and a hint with the whole text for a cell that does not fit.
 class CallListDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:

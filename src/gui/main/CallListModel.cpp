@@ -27,7 +27,7 @@ void CallListModel::followCurrentRecord()
         return;
     for (const int row : {previous, m_currentRow}) {
         if (row >= 0 && row < rowCount())
-            emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {CurrentRecordRole});
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {CurrentRecordRole, NewCallRole});
     }
 }
 
@@ -65,6 +65,8 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     if (role == CurrentRecordRole)
         return row == m_currentRow;
+    if (role == NewCallRole)
+        return m_query.isNewCall(m_query.idAt(row));
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     if (role == Qt::CheckStateRole && index.column() == Done) {

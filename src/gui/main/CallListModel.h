@@ -16,6 +16,8 @@ public:
     enum Role {
         // true in every cell of the current record's row
         CurrentRecordRole = Qt::UserRole + 1,
+        // true in every cell of a call a re-run brought, until it becomes current
+        NewCallRole,
     };
 
     explicit CallListModel(const CallListQuery& query, QObject* parent = nullptr);

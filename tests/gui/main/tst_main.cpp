@@ -266,6 +266,37 @@ private slots:
         QCOMPARE(w.list().integer(u"Id"), ids[1]);
     }
 
+    void newCallsAreMarkedUntilTheyBecomeCurrent()
+    {
+        const qint64 first = addCall({});
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        const auto marked = [&] {
+            QList<int> rows;
+            for (int row = 0; row < w.G21->model()->rowCount(); ++row)
+                if (w.G21->model()->index(row, CallListModel::Number).data(CallListModel::NewCallRole).toBool())
+                    rows << row;
+            return rows;
+        };
+        QCOMPARE(marked(), QList<int>()); // the first list marks nothing
+        addCall({});
+        addCall({});
+        w.bnRefresh->click();
+        QCOMPARE(marked(), (QList<int>{2, 3}));
+        QCOMPARE(w.list().integer(u"Id"), first); // the current call stays
+        // Every cell of the row is marked, and the mark survives a re-run.
+        QVERIFY(w.G21->model()->index(2, CallListModel::RowNumber).data(CallListModel::NewCallRole).toBool());
+        w.bnRefresh->click();
+        QCOMPARE(marked(), (QList<int>{2, 3}));
+        w.G21->selectRow(2);
+        QCOMPARE(marked(), QList<int>{3});
+        // Opening the list again clears the marks.
+        w.rbViewAll->click();
+        QCOMPARE(marked(), QList<int>());
+    }
+
     void filterSwitchStartsAtTheFirstRow()
     {
         for (int i = 0; i < 3; ++i)

@@ -168,6 +168,10 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
     connect(Q1, &CallListQuery::reset, this, [this] {
         if (Q1->isOpen() && rbViewAll->isChecked() && m_updates.kept().count() > 0)
             QTimer::singleShot(0, this, handler(this, &TfmMain::reportGoneKeptResults));
+        // New calls while the counsellor works elsewhere: the desktop's own
+        // way of asking for attention (the taskbar entry flashes), nothing more.
+        if (Q1->newCallsAdded() > 0 && !isActiveWindow())
+            QApplication::alert(this);
     });
     new platform::WindowMessages(this, closerequest::kWindowClass, [this](quint32 message, quint64 wParam) {
         runHandler([=, this] { WndUserMsg(message, wParam); });

@@ -35,6 +35,7 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
 {
     setObjectName(QStringLiteral("fmEditResult"));
     setWindowTitle(QStringLiteral("삼담결과 등록"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
     setFont(koreanFont(9));
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -61,10 +62,12 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     bnCallKeyboard->setIcon(QIcon::fromTheme(QStringLiteral("input-keyboard"), style()->standardIcon(QStyle::SP_DesktopIcon)));
     bnCallKeyboard->setFixedSize(49, 32);
     bnCallKeyboard->setFlat(true);
+    bnCallKeyboard->setAccessibleName(QStringLiteral("키보드"));
     bnCallMic = formButton(QString(), QStringLiteral("bnCallMic"), top);
     bnCallMic->setIcon(QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_MediaVolume)));
     bnCallMic->setFixedSize(39, 32);
     bnCallMic->setFlat(true);
+    bnCallMic->setAccessibleName(QStringLiteral("마이크"));
     topRow->addWidget(bnCallKeyboard);
     topRow->addWidget(bnCallMic);
     column->addWidget(top);
@@ -77,6 +80,7 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     mmNote->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab moves to the check box instead of typing a tab; Enter starts a new line.
     mmNote->setTabChangesFocus(true);
+    mmNote->setAccessibleName(QStringLiteral("상담노트"));
     column->addWidget(mmNote, 1);
 
     pnResult = new QFrame(panel);
@@ -98,6 +102,7 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
         button->setGeometry(left + 1, 1, designWidths[i], 32);
         left += designWidths[i] + 2;
         const int choice = i + 1;
+        setResultCaption(choice, button->text());
         connect(button, &QPushButton::clicked, this, [this, choice] { runHandler([this, choice] { bnClick(choice); }); });
     }
 
@@ -167,8 +172,13 @@ void TfmEditResult::FormShow()
 
 void TfmEditResult::setResultCaption(int choice, const QString& caption)
 {
-    if (choice >= 1 && choice <= 4)
-        resultButtons()[std::size_t(choice - 1)]->setText(caption);
+    if (choice < 1 || choice > 4)
+        return;
+    QPushButton* button = resultButtons()[std::size_t(choice - 1)];
+    button->setText(caption);
+    // A button still captioned "-" is named by its place for a screen reader.
+    button->setAccessibleName(caption == u"-" || caption.isEmpty() ? QStringLiteral("상담결과 %1").arg(choice)
+                                                                    : QString());
 }
 
 ResultEntry TfmEditResult::entry() const

@@ -47,6 +47,8 @@ QLineEdit* addRow(QWidget* panel, int top, const QString& caption, const QString
     edit->setGeometry(kLabelWidth + 5, 0, width - kLabelWidth - 5, kRowHeight);
     edit->setAlignment(Qt::AlignCenter);
     edit->setMaxLength(std::numeric_limits<int>::max());
+    // The row's label, for a screen reader.
+    edit->setAccessibleName(caption);
     return edit;
 }
 
@@ -68,6 +70,7 @@ TfmLogin::TfmLogin(SignInContext& context, QWidget* parent) : ModalForm(parent),
 {
     setObjectName(QStringLiteral("fmLogin"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
     setFont(koreanFont(9));
     setFixedSize(kClientWidth, kClientHeight);
 

@@ -46,6 +46,22 @@ bool ClickGate::admits(const QInputEvent* event, bool doubleClickGuard) const
     return since(m_writeEndedAt, event->timestamp()) > 0;
 }
 
+bool ClickGate::take(const QInputEvent* event, bool doubleClickGuard)
+{
+    if (!admits(event, doubleClickGuard))
+        return false;
+    accepted(event);
+    return true;
+}
+
+void ClickGate::accepted(const QInputEvent* event)
+{
+    m_hasAccepted = true;
+    m_acceptedAt = event->timestamp();
+    m_writeEndedAt = m_acceptedAt;
+    m_sinceAccepted.start();
+}
+
 bool ClickGate::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -61,12 +77,8 @@ bool ClickGate::eventFilter(QObject* watched, QEvent* event)
     const auto* input = static_cast<const QInputEvent*>(event);
     if (!admits(input, m_doubleClickGuarded.contains(watched)))
         return true;
-    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress) {
-        m_hasAccepted = true;
-        m_acceptedAt = input->timestamp();
-        m_writeEndedAt = m_acceptedAt;
-        m_sinceAccepted.start();
-    }
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)
+        accepted(input);
     return false;
 }
 

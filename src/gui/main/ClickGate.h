@@ -26,13 +26,18 @@ public:
     void watch(QWidget* button, bool doubleClickGuard);
     // A write and its re-read have ended: input made until now is dropped.
     void writeEnded();
-    // Whether an input event may act (for shortcuts that start a write).
+    // Whether an input event may act.
     [[nodiscard]] bool admits(const QInputEvent* event, bool doubleClickGuard) const;
+    // For a key that starts a write: true, and noted as the last input let
+    // through, when it may act.
+    [[nodiscard]] bool take(const QInputEvent* event, bool doubleClickGuard);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void accepted(const QInputEvent* event);
+
     QSet<QObject*> m_doubleClickGuarded;
     // The event time of the last input let through, and a local clock started
     // when it came, to carry the end of the write over into event time.

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -109,7 +110,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
     setFont(koreanFont(9));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Light));
@@ -134,6 +135,14 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
     m_clickGate = new ClickGate(this);
     m_clickGate->watch(bnDone, true);
     m_clickGate->watch(bnWriteResult, false);
+    G1->installEventFilter(this);
+    G21->installEventFilter(this);
+
+    // Names a screen reader says where a control shows no words of its own.
+    G1->setAccessibleName(QStringLiteral("상세내역"));
+    G21->setAccessibleName(QStringLiteral("분배자료"));
+    lbCallTime->setAccessibleName(QStringLiteral("자동 새로고침까지 남은 시간(초)"));
+    lbCount->setAccessibleName(QStringLiteral("현재 위치 / 전체 건수"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -286,6 +295,44 @@ void TfmMain::closeEvent(QCloseEvent* event)
 {
     runHandler([this] { FormClose(); });
     QWidget::closeEvent(event);
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event)
+{
+    const QKeyCombination key = event->keyCombination();
+    if (key == QKeyCombination(Qt::Key_F5)) {
+        runHandler([this] { bnRefreshClick(); });
+    } else if (key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C)) {
+        runHandler([this] { bnCopyAllClick(); });
+    } else if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_D)) {
+        // As a click on the button: never twice for one intent.
+        if (bnDone->isEnabled() && m_clickGate->take(event, true))
+            runHandler([this] { bnDoneClick(); });
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == G21) {
+        if (key->matches(QKeySequence::Copy))
+            return true; // the grid would copy one cell on its own
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (bnWriteResult->isEnabled() && m_clickGate->take(key, false))
+                runHandler([this] { bnWriteResultClick(); });
+            return true;
+        }
+    } else if (watched == G1 && key->matches(QKeySequence::Copy)) {
+        runHandler([this] { bnCopyLineClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmMain::FormShow()

@@ -43,6 +43,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The window's keys: F5, Ctrl+Shift+C, Ctrl+D.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The lists' own keys: Enter and Ctrl+C in the call list, Ctrl+C in the panel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildDetailBar();

@@ -1,12 +1,19 @@
 // The main window against the real counselling server: the call list, its
 // filters and countdown, the current record, the detail panel and copying.
 #include "core/develop/Develop.h"
+#include "gui/editresult/EditResult.h"
+#include "gui/login/login.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -264,6 +271,120 @@ private slots:
         w.bnRefresh->click();
         QCOMPARE(w.list().recNo(), 1);
         QCOMPARE(w.list().integer(u"Id"), ids[1]);
+    }
+
+    // A key pressed and let go as the window system delivers it, with its own time.
+    static void press(QWidget* target, QKeyCombination key, quint64 timestamp, bool autoRepeat = false)
+    {
+        QKeyEvent down(QEvent::KeyPress, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
+        down.setTimestamp(timestamp);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
+        up.setTimestamp(timestamp + 1);
+        QApplication::sendEvent(target, &up);
+        // Qt takes the modifiers of the last key press as held: a press without any lets them go.
+        QKeyEvent none(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        none.setTimestamp(timestamp + 2);
+        QApplication::sendEvent(target, &none);
+    }
+
+    void shortcuts()
+    {
+        const qint64 first = addCall({.note = QStringLiteral("/첫 메모")});
+        const qint64 second = addCall({});
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        ModalDriver driver;
+
+        // F5 re-reads the list.
+        qint64 before = selectCount();
+        press(w.G21, Qt::Key_F5, 1000);
+        QCOMPARE(selectCount() - before, 1);
+
+        // Ctrl+C in the call list copies nothing; in the panel, the selected value.
+        QGuiApplication::clipboard()->setText(QStringLiteral("그대로"));
+        press(w.G21, Qt::ControlModifier | Qt::Key_C, 1100);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("그대로"));
+        int noteRow = 0;
+        while (w.G1->fieldAt(noteRow) != u"note")
+            ++noteRow;
+        w.G1->selectRow(noteRow);
+        press(w.G1, Qt::ControlModifier | Qt::Key_C, 1200);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\n첫 메모"));
+        // Ctrl+Shift+C copies everything, as the button does.
+        press(w.G21, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C, 1300);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Orvane Viewer ")));
+
+        // Enter in the list opens the result dialog for the current call.
+        bool dialogShown = false;
+        driver.onModal = [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<TfmEditResult*>(modal)) {
+                dialogShown = true;
+                ResultDialog(*dialog).bnCancel->click();
+            }
+        };
+        press(w.G21, Qt::Key_Return, 1400);
+        QVERIFY(dialogShown);
+
+        // Ctrl+D marks the current call done, once for a held key or a quick repeat.
+        press(w.G21, Qt::ControlModifier | Qt::Key_D, 5000);
+        QCOMPARE(stored(first, "done"), QStringLiteral("1"));
+        QCOMPARE(w.list().integer(u"Id"), second);
+        press(w.G21, Qt::ControlModifier | Qt::Key_D, 5030, true);
+        press(w.G21, Qt::ControlModifier | Qt::Key_D, 5100);
+        QCOMPARE(stored(second, "done"), QStringLiteral("0"));
+        press(w.G21, Qt::ControlModifier | Qt::Key_D, 7000);
+        QCOMPARE(stored(second, "done"), QStringLiteral("1"));
+        QCOMPARE(driver.messages().size(), 0);
+        QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    }
+
+    void accessibleNames()
+    {
+        addCall({});
+        MainWindow w;
+        w.show();
+        SignInContext context;
+        TfmLogin login(context);
+        login.show();
+        const ResultDialog dialog = w.dialog();
+        dialog->show();
+        // Every control a person can act on or read has a name a screen reader says.
+        for (QWidget* window : {static_cast<QWidget*>(w.fmMain.get()), static_cast<QWidget*>(&login),
+                                static_cast<QWidget*>(dialog.form)}) {
+            QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window)};
+            while (!pending.isEmpty()) {
+                QAccessibleInterface* node = pending.takeFirst();
+                QVERIFY(node);
+                switch (node->role()) {
+                case QAccessible::Button:
+                case QAccessible::CheckBox:
+                case QAccessible::RadioButton:
+                case QAccessible::EditableText:
+                case QAccessible::Table:
+                    QVERIFY2(!node->text(QAccessible::Name).isEmpty(),
+                             qPrintable(node->object() ? node->object()->objectName() : QStringLiteral("?")));
+                    continue; // a table's cells speak for themselves
+                default:
+                    break;
+                }
+                for (int i = 0; i < node->childCount(); ++i)
+                    pending << node->child(i);
+            }
+        }
+        const auto name = [](QObject* object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(w.G1), QStringLiteral("상세내역"));
+        QCOMPARE(name(w.G21), QStringLiteral("분배자료"));
+        QCOMPARE(name(w.lbCallTime), QStringLiteral("자동 새로고침까지 남은 시간(초)"));
+        QCOMPARE(name(w.lbCount), QStringLiteral("현재 위치 / 전체 건수"));
+        QCOMPARE(name(dialog.mmNote), QStringLiteral("상담노트"));
+        QCOMPARE(name(LoginControls(login).etPhone), QStringLiteral("휴대폰번호"));
+        QCOMPARE(name(dialog.bn1), QStringLiteral("완료")); // labelled from result2
+        dialog->hide();
     }
 
     void newCallsAreMarkedUntilTheyBecomeCurrent()

@@ -15,6 +15,12 @@ ORVANE_PACKAGES=(
     build-essential cmake pkg-config qt6-base-dev libgl-dev libmariadb-dev
     libxcb1-dev iproute2 mariadb-server-core mariadb-client-core xvfb xauth x11-utils xdotool
     fonts-nanum
+    # Qt's Korean texts; the TLS test's certificates; the package's checks.
+    qt6-translations-l10n openssl desktop-file-utils
+    # The tour: ko_KR.UTF-8, its screenshots (import) and the clipboard.
+    locales imagemagick xclip
+    # The Windows pieces: cross-built with mingw-w64 and run under wine.
+    wine64 g++-mingw-w64-x86-64-posix
 )
 
 ensure_packages() {

@@ -1,4 +1,5 @@
 #include "gui/Fonts.h"
+#include "gui/Translations.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    orvane::installQtKorean();
     orvane::installKoreanFontSubstitutes();
     return orvane::runProgram(QApplication::applicationFilePath());
 }

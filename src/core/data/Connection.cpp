@@ -4,6 +4,8 @@
 #include "core/platform/SocketOptions.h"
 #include "core/platform/TextCodec.h"
 
+#include <QFile>
+
 #include <mysql.h>
 #include <errmsg.h>
 
@@ -18,6 +20,27 @@ void Connection::Close::operator()(MYSQL* handle) const noexcept
 {
     mysql_close(handle);
 }
+
+namespace {
+
+// Notes and the manager password cross the network. With TLS required, a
+// server without it, or whose certificate does not verify, fails the connect
+// with the library's own error, shown as any failed connect is.
+void applyTls(MYSQL* handle, const TlsSettings& tls)
+{
+    if (!tls.required)
+        return;
+    const QByteArray caFile = QFile::encodeName(tls.caFile);
+    if (!caFile.isEmpty())
+        mysql_options(handle, MYSQL_OPT_SSL_CA, caFile.constData());
+    // Verifying checks the chain and the host name we asked for; enforcing
+    // alone would go on in the clear with a server that offers no TLS.
+    const my_bool yes = 1;
+    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &yes);
+    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+}
+
+} // namespace
 
 Connection::Connection()
 {
@@ -50,6 +73,7 @@ void Connection::connect(const ConnectionProfile& profile)
     mysql_options(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(handle.get(), MYSQL_OPT_RECONNECT, &reconnect);
     mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
+    applyTls(handle.get(), profile.tls);
 
     const QByteArray host = codec::toServer(profile.host);
     const QByteArray password = codec::toServer(profile.password);

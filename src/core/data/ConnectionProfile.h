@@ -6,11 +6,24 @@
 
 namespace orvane {
 
+// How a connection protects what crosses the network.
+struct TlsSettings {
+    // Only a TLS connection whose certificate verifies (chain and host name);
+    // anything else fails the connect.
+    bool required = false;
+    // With required: the CA certificates (PEM) to verify against; empty: the system's.
+    QString caFile;
+
+    // The settings compiled in for the program's own connections.
+    [[nodiscard]] static TlsSettings compiledIn();
+};
+
 // Where a connection goes. Both servers share the port and the account.
 struct ConnectionProfile {
     QString host;
     QString database;
     QString password;
+    TlsSettings tls;
 
     static constexpr unsigned int port = servers::port;
     static constexpr const char* account = servers::account;

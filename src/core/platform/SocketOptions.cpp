@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "core/platform/KeepAliveWin.h"
+#else
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -52,6 +54,16 @@ void enableKeepAlive(NativeSocket socket)
     // In milliseconds, unlike the others.
     set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()),
         "TCP_USER_TIMEOUT");
+}
+
+#else
+
+void enableKeepAlive(NativeSocket socket)
+{
+    const KeepAliveTimes times{seconds(kKeepAliveIdle), seconds(kKeepAliveInterval), kKeepAliveProbes,
+                               seconds(kUserTimeout)};
+    if (const std::optional<KeepAliveRefusal> refusal = applyKeepAlive(socket, times))
+        refused(refusal->option, qt_error_string(refusal->error));
 }
 
 #endif

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <chrono>
+#ifdef _WIN32
+#include <cstdint>
+#endif
 
 namespace orvane::platform {
 
 // The system's handle of a connected socket, as mysql_get_socket gives it.
+#ifdef _WIN32
+using NativeSocket = std::uintptr_t; // SOCKET
+#else
 using NativeSocket = int;
+#endif
 
 // How soon a connection whose peer has gone silent is given up. Statements
 // themselves have no time limit: a live server's kernel answers these probes

@@ -5,20 +5,41 @@
 // window message travels as a ClientMessage of format 32 and type
 // ORVANE_WINDOW_MESSAGE, with data.l[0] the message number and data.l[1] the
 // word parameter; the main window carries the class in its WM_CLASS.
-// Shared by the window's side and by the senders; needs xcb only.
-
-#include <xcb/xcb.h>
+// Shared by the window's side and by the senders; needs xcb only on X11, and
+// nothing but the standard library on Windows.
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace orvane::closerequest {
 
 inline constexpr std::uint32_t kMessage = 0x0400 + 1; // WM_USER + 1
 inline constexpr std::uint32_t kCloseParam = 32777;
 inline constexpr char kWindowClass[] = "TfmMain";
+
+} // namespace orvane::closerequest
+
+#ifdef _WIN32
+
+// On Windows the program keeps a hidden top-level window of this class for
+// the senders that find it with FindWindow, and the visible main window with
+// this caption takes the message too.
+namespace orvane::closerequest {
+
+inline constexpr wchar_t kWindowClassW[] = L"TfmMain";
+inline constexpr wchar_t kWindowCaption[] = L"Orvane Viewer";
+
+} // namespace orvane::closerequest
+
+#else
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace orvane::closerequest {
+
 inline constexpr char kMessageAtomName[] = "ORVANE_WINDOW_MESSAGE";
 
 // xcb replies are malloc'ed and owned by the caller.
@@ -53,3 +74,5 @@ using XcbReply = std::unique_ptr<T, FreeReply>;
 }
 
 } // namespace orvane::closerequest
+
+#endif

@@ -15,7 +15,11 @@ namespace orvane {
 // replaced by "?" on its way to the server.
 class UnencodableTextError final : public AppError {
 public:
-    explicit UnencodableTextError(const QString& character);
+    explicit UnencodableTextError(const QString& character)
+        : AppError(QStringLiteral("서버의 문자집합(euckr)으로 보낼 수 없는 문자[%1]가 있습니다.").arg(character)),
+          m_character(character)
+    {
+    }
     [[nodiscard]] const QString& character() const noexcept { return m_character; }
 
 private:

@@ -22,12 +22,6 @@ QString fromUnits(std::u16string_view text)
 
 } // namespace
 
-UnencodableTextError::UnencodableTextError(const QString& character)
-    : AppError(QStringLiteral("서버의 문자집합(euckr)으로 보낼 수 없는 문자[%1]가 있습니다.").arg(character)),
-      m_character(character)
-{
-}
-
 namespace codec {
 
 QByteArray toServer(const QString& text)

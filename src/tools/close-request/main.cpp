@@ -2,7 +2,7 @@
 // parameter (32777 unless given) to every main window of the program on the X
 // display in $DISPLAY. Exit status: 0 sent to at least one window, 1 no window
 // found, 2 bad arguments or no display.
-#include "gui/platform/CloseRequest.h"
+#include "tools/close-request/Arguments.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,27 +18,9 @@ namespace {
 
 using namespace orvane::closerequest;
 
-constexpr std::uint32_t kDefaultWParam = kCloseParam;
 constexpr xcb_atom_t kNoAtom = XCB_ATOM_NONE;
 template <typename T>
 using Reply = XcbReply<T>;
-
-bool parseWParam(const char* text, std::uint32_t& value)
-{
-    // Digits only: strtoul alone would take signs, blanks and trailing garbage.
-    if (*text == '\0')
-        return false;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-    }
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(text, nullptr, 10);
-    if (errno == ERANGE || parsed > UINT32_MAX)
-        return false;
-    value = static_cast<std::uint32_t>(parsed);
-    return true;
-}
 
 // The class part of WM_CLASS, "instance\0class\0".
 bool hasWindowClass(const xcb_get_property_reply_t* reply)
@@ -104,25 +86,14 @@ bool sendMessage(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t t
     return !error;
 }
 
-int usage(const char* program)
-{
-    std::fprintf(stderr, "usage: %s [WPARAM]\n  WPARAM: unsigned decimal number below 2^32 (default %u)\n",
-                 program, kDefaultWParam);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const char* program = argc > 0 ? argv[0] : "orvane-close-request";
-    std::uint32_t wParam = kDefaultWParam;
-    if (argc > 2)
-        return usage(program);
-    if (argc == 2 && !parseWParam(argv[1], wParam)) {
-        std::fprintf(stderr, "%s: not a word parameter: '%s'\n", program, argv[1]);
-        return usage(program);
-    }
+    const std::optional<std::uint32_t> wParam = wParamFromArguments(argc, argv);
+    if (!wParam)
+        return 2;
 
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -136,7 +107,7 @@ int main(int argc, char* argv[])
     const xcb_atom_t type = windows.empty() ? kNoAtom : internAtom(connection, kMessageAtomName);
     int sent = 0;
     for (const xcb_window_t window : windows) {
-        if (type != XCB_ATOM_NONE && sendMessage(connection, window, type, wParam))
+        if (type != XCB_ATOM_NONE && sendMessage(connection, window, type, *wParam))
             ++sent;
     }
     xcb_flush(connection);

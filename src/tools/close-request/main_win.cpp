@@ -2,7 +2,7 @@
 // the given word parameter (32777 unless given) to every top-level window of
 // class TfmMain. Exit status: 0 sent to at least one window, 1 no window found
 // or none took it, 2 bad arguments.
-#include "gui/platform/CloseRequest.h"
+#include "tools/close-request/Arguments.h"
 
 #include <windows.h>
 
@@ -18,23 +18,6 @@ using namespace orvane::closerequest;
 
 // A window that does not answer within this time is hung or gone.
 constexpr UINT kAnswerTimeoutMs = 5000;
-
-bool parseWParam(const char* text, std::uint32_t& value)
-{
-    // Digits only: strtoul alone would take signs, blanks and trailing garbage.
-    if (*text == '\0')
-        return false;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-    }
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(text, nullptr, 10);
-    if (errno == ERANGE || parsed > UINT32_MAX)
-        return false;
-    value = static_cast<std::uint32_t>(parsed);
-    return true;
-}
 
 std::vector<HWND> findWindows()
 {
@@ -53,30 +36,19 @@ bool sendMessage(HWND window, std::uint32_t wParam)
     return SendMessageTimeoutW(window, kMessage, wParam, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer) != 0;
 }
 
-int usage(const char* program)
-{
-    std::fprintf(stderr, "usage: %s [WPARAM]\n  WPARAM: unsigned decimal number below 2^32 (default %u)\n",
-                 program, kCloseParam);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const char* program = argc > 0 ? argv[0] : "orvane-close-request";
-    std::uint32_t wParam = kCloseParam;
-    if (argc > 2)
-        return usage(program);
-    if (argc == 2 && !parseWParam(argv[1], wParam)) {
-        std::fprintf(stderr, "%s: not a word parameter: '%s'\n", program, argv[1]);
-        return usage(program);
-    }
+    const std::optional<std::uint32_t> wParam = wParamFromArguments(argc, argv);
+    if (!wParam)
+        return 2;
 
     const std::vector<HWND> windows = findWindows();
     int sent = 0;
     for (const HWND window : windows) {
-        if (sendMessage(window, wParam))
+        if (sendMessage(window, *wParam))
             ++sent;
     }
 

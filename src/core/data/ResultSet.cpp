@@ -6,8 +6,15 @@
 #include <mysql.h>
 
 #include <charconv>
+#include <utility>
 
 namespace orvane {
+
+namespace {
+// Rows between two kept marks: at most kStride - 1 steps to any row, and
+// eight bytes per kStride rows.
+constexpr int kStride = 32;
+} // namespace
 
 void ResultSet::Release::operator()(MYSQL_RES* result) const noexcept
 {
@@ -22,18 +29,32 @@ ResultSet::ResultSet(MYSQL_RES* result) : m_result(result)
     for (unsigned int i = 0; i < columns; ++i)
         m_columnNames.append(codec::fromServer(QByteArrayView(fields[i].name, fields[i].name_length)));
 
-    const auto rows = static_cast<std::size_t>(mysql_num_rows(result));
-    m_rows.reserve(rows);
-    m_lengths.reserve(rows * columns);
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        m_rows.push_back(row);
-        m_lengths.insert(m_lengths.end(), lengths, lengths + columns);
+    // A stored answer is a list of rows; its cursor starts at the first.
+    m_marks.reserve(static_cast<std::size_t>(mysql_num_rows(result) / kStride + 1));
+    for (MYSQL_ROWS* row = mysql_row_tell(result); row; row = row->next, ++m_rowCount) {
+        if (m_rowCount % kStride == 0)
+            m_marks.push_back(row);
     }
 }
 
-ResultSet::ResultSet(ResultSet&&) noexcept = default;
-ResultSet& ResultSet::operator=(ResultSet&&) noexcept = default;
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : m_result(std::move(other.m_result)), m_columnNames(std::move(other.m_columnNames)),
+      m_rowCount(std::exchange(other.m_rowCount, 0)), m_marks(std::move(other.m_marks)),
+      m_cursor(std::exchange(other.m_cursor, nullptr)), m_cursorRow(std::exchange(other.m_cursorRow, -1))
+{
+}
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept
+{
+    m_result = std::move(other.m_result);
+    m_columnNames = std::move(other.m_columnNames);
+    m_rowCount = std::exchange(other.m_rowCount, 0);
+    m_marks = std::move(other.m_marks);
+    m_cursor = std::exchange(other.m_cursor, nullptr);
+    m_cursorRow = std::exchange(other.m_cursorRow, -1);
+    return *this;
+}
+
 ResultSet::~ResultSet() = default;
 
 int ResultSet::findColumn(QStringView name) const
@@ -52,18 +73,43 @@ int ResultSet::column(QStringView name) const
     return index;
 }
 
+char* const* ResultSet::cells(int row) const
+{
+    const int mark = row / kStride;
+    MYSQL_ROWS* at = m_marks[static_cast<std::size_t>(mark)];
+    int atRow = mark * kStride;
+    if (m_cursor && m_cursorRow > atRow && m_cursorRow <= row) {
+        at = m_cursor;
+        atRow = m_cursorRow;
+    }
+    for (; atRow < row; ++atRow)
+        at = at->next;
+    m_cursor = at;
+    m_cursorRow = row;
+    return at->data;
+}
+
 bool ResultSet::isNull(int row, int column) const
 {
-    return m_rows[static_cast<std::size_t>(row)][column] == nullptr;
+    return cells(row)[column] == nullptr;
 }
 
 QByteArrayView ResultSet::raw(int row, int column) const
 {
-    const char* cell = m_rows[static_cast<std::size_t>(row)][column];
+    // A stored row is one block: its cells follow each other, each ending in
+    // a zero byte, and one pointer more marks the block's end. A cell thus
+    // ends where the next non-NULL cell (or that end) starts, which is how
+    // mysql_fetch_lengths itself counts; keeping no length table saves four
+    // bytes a cell.
+    char* const* const values = cells(row);
+    const char* cell = values[column];
     if (!cell)
         return {};
-    const auto length = m_lengths[static_cast<std::size_t>(row) * m_columnNames.size() + column];
-    return QByteArrayView(cell, length);
+    const int columns = columnCount();
+    int next = column + 1;
+    while (next < columns && !values[next])
+        ++next;
+    return QByteArrayView(cell, values[next] - cell - 1);
 }
 
 QString ResultSet::text(int row, int column) const
@@ -76,9 +122,23 @@ qint64 ResultSet::integer(int row, int column) const
     const QByteArrayView cell = raw(row, column);
     if (cell.isNull())
         return 0;
+    // Ids are read for every row of a list, so the usual case is read here:
+    // up to 18 digits, which cannot overflow. Longer ones go to from_chars.
+    const char* digits = cell.data() + (cell.startsWith('-') ? 1 : 0);
+    const char* const end = cell.data() + cell.size();
+    if (digits != end && end - digits <= 18) {
+        quint64 value = 0;
+        for (const char* p = digits; p != end; ++p) {
+            const auto digit = static_cast<unsigned char>(*p - '0');
+            if (digit > 9)
+                throw DbError(0, QStringLiteral("'%1' is not a valid integer value").arg(codec::fromServer(cell)));
+            value = value * 10 + digit;
+        }
+        return digits == cell.data() ? qint64(value) : -qint64(value);
+    }
     qint64 value = 0;
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (error != std::errc() || end != cell.data() + cell.size())
+    const auto [stop, error] = std::from_chars(cell.data(), end, value);
+    if (error != std::errc() || stop != end)
         throw DbError(0, QStringLiteral("'%1' is not a valid integer value").arg(codec::fromServer(cell)));
     return value;
 }

@@ -8,12 +8,14 @@
 #include <vector>
 
 struct st_mysql_res;
+struct st_mysql_rows;
 
 namespace orvane {
 
 // A whole answer, read from the server when its statement ran. Cells stay in
-// the client library's buffer and are decoded only when asked for, so a list
-// of 100,000 calls costs little more than the raw answer.
+// the client library's rows and are decoded only when asked for; beside them
+// only a pointer every few dozen rows is kept, so a list of 100,000 calls
+// costs hardly more than the raw answer. Reading is meant for one thread.
 class ResultSet final {
 public:
     explicit ResultSet(st_mysql_res* result); // takes ownership
@@ -21,7 +23,7 @@ public:
     ResultSet& operator=(ResultSet&&) noexcept;
     ~ResultSet();
 
-    [[nodiscard]] int rowCount() const noexcept { return static_cast<int>(m_rows.size()); }
+    [[nodiscard]] int rowCount() const noexcept { return m_rowCount; }
     [[nodiscard]] int columnCount() const noexcept { return static_cast<int>(m_columnNames.size()); }
     [[nodiscard]] const QStringList& columnNames() const noexcept { return m_columnNames; }
 
@@ -41,10 +43,18 @@ private:
     struct Release {
         void operator()(st_mysql_res* result) const noexcept;
     };
+    // The cells of a row: the library's row list followed from the nearest
+    // mark, or from the row read last when that is nearer.
+    [[nodiscard]] char* const* cells(int row) const;
+
     std::unique_ptr<st_mysql_res, Release> m_result;
     QStringList m_columnNames;
-    std::vector<char**> m_rows;
-    std::vector<unsigned int> m_lengths; // rowCount x columnCount
+    int m_rowCount = 0;
+    // Rows 0, kStride, 2 kStride, ... of the library's list.
+    std::vector<st_mysql_rows*> m_marks;
+    // The row read last: walking the list row by row costs one step a row.
+    mutable st_mysql_rows* m_cursor = nullptr;
+    mutable int m_cursorRow = -1;
 };
 
 } // namespace orvane

@@ -3,6 +3,8 @@
 #include "core/data/Connection.h"
 #include "core/data/DbError.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 void SqlQuery::setStatement(Statement statement)
@@ -39,19 +41,37 @@ ResultSet SqlQuery::fetch()
     return m_connection.query(m_statement.text);
 }
 
+namespace {
+
+// The row holding key, looked for at row near first and then ever farther
+// from it: a re-read mostly finds a record where it stood or close by, so a
+// list of 100,000 calls is not read through to find its last row. -1 if none.
+int findKey(const ResultSet& answer, int column, qint64 key, int near)
+{
+    const int rows = answer.rowCount();
+    for (int distance = 0;; ++distance) {
+        const int after = near + distance;
+        const int before = near - distance;
+        if (after >= rows && before < 0)
+            return -1;
+        if (after < rows && answer.integer(after, column) == key)
+            return after;
+        if (distance > 0 && before >= 0 && answer.integer(before, column) == key)
+            return before;
+    }
+}
+
+} // namespace
+
 void SqlQuery::replaceKeeping(ResultSet fresh, QStringView keyColumn)
 {
     const std::optional<qint64> key =
         m_recNo > 0 ? std::optional(m_result->integer(m_recNo - 1, m_result->column(keyColumn))) : std::nullopt;
     int recNo = fresh.rowCount() > 0 ? 1 : 0;
     if (key && recNo > 0) {
-        const int column = fresh.column(keyColumn);
-        for (int row = 0; row < fresh.rowCount(); ++row) {
-            if (fresh.integer(row, column) == *key) {
-                recNo = row + 1;
-                break;
-            }
-        }
+        const int row = findKey(fresh, fresh.column(keyColumn), *key, std::min(m_recNo, fresh.rowCount()) - 1);
+        if (row >= 0)
+            recNo = row + 1;
     }
     m_result = std::move(fresh);
     m_recNo = recNo;

@@ -7,12 +7,51 @@
 #include "core/platform/TextCodec.h"
 #include "support/TestDb.h"
 
+#include <mysql.h>
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
+#include <limits>
+
 using namespace orvane;
 using namespace orvane::test;
+
+namespace {
+
+// A cell as the tables below write it: NULL, or its exact bytes.
+const QByteArray kNull;
+QByteArray bytes(const char* text, qsizetype size) { return QByteArray(text, size); }
+
+// The cell lengths the client library itself reports for a statement, row by
+// row, on a connection of the test's own; -1 for NULL.
+QList<QList<qint64>> libraryLengths(const QByteArray& statement)
+{
+    const ConnectionProfile profile = ConnectionProfile::counselling(kCounsellingHost);
+    const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, ConnectionProfile::characterSet);
+    mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
+    if (!mysql_real_connect(handle.get(), qPrintable(profile.host), ConnectionProfile::account,
+                            profile.password.toUtf8().constData(), qPrintable(profile.database), profile.port,
+                            nullptr, 0)
+        || mysql_real_query(handle.get(), statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+        qFatal("the client library failed: %s", mysql_error(handle.get()));
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(handle.get()),
+                                                                           &mysql_free_result);
+    QList<QList<qint64>> rows;
+    const unsigned int columns = mysql_num_fields(result.get());
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(result.get());
+        QList<qint64>& out = rows.emplace_back();
+        for (unsigned int c = 0; c < columns; ++c)
+            out.append(row[c] ? qint64(lengths[c]) : -1);
+    }
+    return rows;
+}
+
+} // namespace
 
 class tst_data : public QObject {
     Q_OBJECT
@@ -104,6 +143,110 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, (void)q.text(u"missing"));
     }
 
+    // Cells are read without a length table; NULL must stay apart from the
+    // empty text, a NULL must not cut its neighbours short, and bytes are
+    // counted, not scanned up to a zero.
+    void cellsKeepTheirExactBytes_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QList<QByteArrayList>>("rows");
+        const QByteArray hangul = codec::toServer(QString(40000, QChar(u'가')));
+        QTest::newRow("NULL after a value")
+            << QStringLiteral("SELECT 'ab', NULL, 'c'") << QList<QByteArrayList>{{"ab", kNull, "c"}};
+        QTest::newRow("NULLs at both ends")
+            << QStringLiteral("SELECT NULL, 'x', NULL") << QList<QByteArrayList>{{kNull, "x", kNull}};
+        QTest::newRow("empty beside NULL")
+            << QStringLiteral("SELECT '', NULL, NULL, ''") << QList<QByteArrayList>{{"", kNull, kNull, ""}};
+        QTest::newRow("zero bytes inside") << QStringLiteral("SELECT X'00', X'610062', NULL, X'0000'")
+                                           << QList<QByteArrayList>{{bytes("\0", 1), bytes("a\0b", 3), kNull,
+                                                                     bytes("\0\0", 2)}};
+        QTest::newRow("only NULLs") << QStringLiteral("SELECT NULL, NULL") << QList<QByteArrayList>{{kNull, kNull}};
+        QTest::newRow("long cell") << QStringLiteral("SELECT REPEAT('가', 40000), NULL, 'z'")
+                                   << QList<QByteArrayList>{{hangul, kNull, "z"}};
+        QTest::newRow("rows apart")
+            << QStringLiteral("SELECT 'a' c1, NULL c2 UNION ALL SELECT NULL, 'bb' UNION ALL SELECT '', ''")
+            << QList<QByteArrayList>{{"a", kNull}, {kNull, "bb"}, {"", ""}};
+    }
+    void cellsKeepTheirExactBytes()
+    {
+        QFETCH(QString, select);
+        QFETCH(QList<QByteArrayList>, rows);
+        const ResultSet answer = counsellingDb().query(select);
+        const QList<QList<qint64>> lengths = libraryLengths(codec::toServer(select));
+        QCOMPARE(answer.rowCount(), rows.size());
+        QCOMPARE(lengths.size(), rows.size());
+        for (int r = 0; r < answer.rowCount(); ++r) {
+            QCOMPARE(answer.columnCount(), rows[r].size());
+            for (int c = 0; c < answer.columnCount(); ++c) {
+                const QByteArray& expected = rows[r][c];
+                const QByteArrayView cell = answer.raw(r, c);
+                QCOMPARE(answer.isNull(r, c), expected.isNull());
+                QCOMPARE(cell.isNull(), expected.isNull());
+                QCOMPARE(qint64(cell.size()), expected.isNull() ? 0 : lengths[r][c]);
+                QCOMPARE(lengths[r][c], expected.isNull() ? -1 : qint64(expected.size()));
+                QCOMPARE(cell.toByteArray(), expected);
+            }
+        }
+    }
+
+    void integersAreReadExactly_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("NULL") << QStringLiteral("NULL") << true << qint64(0);
+        QTest::newRow("zero") << QStringLiteral("'0'") << true << qint64(0);
+        QTest::newRow("negative") << QStringLiteral("'-42'") << true << qint64(-42);
+        QTest::newRow("leading zeros") << QStringLiteral("'007'") << true << qint64(7);
+        QTest::newRow("18 digits") << QStringLiteral("'999999999999999999'") << true << qint64(999999999999999999);
+        QTest::newRow("largest") << QStringLiteral("'9223372036854775807'") << true
+                                 << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << QStringLiteral("'-9223372036854775808'") << true
+                                  << std::numeric_limits<qint64>::min();
+        QTest::newRow("too large") << QStringLiteral("'9223372036854775808'") << false << qint64(0);
+        QTest::newRow("empty") << QStringLiteral("''") << false << qint64(0);
+        QTest::newRow("sign alone") << QStringLiteral("'-'") << false << qint64(0);
+        QTest::newRow("plus sign") << QStringLiteral("'+1'") << false << qint64(0);
+        QTest::newRow("letter") << QStringLiteral("'12a'") << false << qint64(0);
+        QTest::newRow("space") << QStringLiteral("' 1'") << false << qint64(0);
+        QTest::newRow("decimal") << QStringLiteral("'1.5'") << false << qint64(0);
+    }
+    void integersAreReadExactly()
+    {
+        QFETCH(QString, cell);
+        QFETCH(bool, valid);
+        QFETCH(qint64, value);
+        const ResultSet answer = counsellingDb().query(QStringLiteral("SELECT %1").arg(cell));
+        if (valid)
+            QCOMPARE(answer.integer(0, 0), value);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)answer.integer(0, 0));
+    }
+
+    // Rows are found by walking the library's row list from a kept mark or
+    // from the row read last: every order must land on the right row.
+    void rowsAreFoundInAnyOrder()
+    {
+        const int rows = 1000;
+        const ResultSet answer = counsellingDb().query(
+            QStringLiteral("SELECT seq, IF(seq % 3 = 0, NULL, REPEAT('x', seq % 7)) FROM seq_1_to_%1").arg(rows));
+        QCOMPARE(answer.rowCount(), rows);
+        QList<int> order;
+        for (int row = rows - 1; row >= 0; --row) // backwards, each a step behind the last
+            order.append(row);
+        for (int row = 0; row < rows; row += 7) // forwards, across marks
+            order.append(row);
+        for (int i = 0; i < rows; ++i) // scattered
+            order.append(int((i * 7919L) % rows));
+        order.append({31, 32, 33, 0, 999, 998, 64, 63});
+        for (const int row : std::as_const(order)) {
+            const int seq = row + 1;
+            QCOMPARE(answer.integer(row, 0), qint64(seq));
+            QCOMPARE(answer.isNull(row, 1), seq % 3 == 0);
+            QCOMPARE(answer.raw(row, 1).toByteArray(), seq % 3 == 0 ? QByteArray() : QByteArray(seq % 7, 'x'));
+        }
+    }
+
     void refreshKeepsTheRecordByKey()
     {
         Connection& db = counsellingDb();
@@ -116,6 +259,14 @@ private slots:
         q.refresh(u"Id");
         QCOMPARE(q.recNo(), 3);
         QCOMPARE(q.integer(u"Id"), qint64(20));
+        // Found again when it moves up as well.
+        exec(db, QStringLiteral("DELETE FROM admit WHERE Id IN (5,10)"));
+        q.refresh(u"Id");
+        QCOMPARE(q.recNo(), 1);
+        QCOMPARE(q.integer(u"Id"), qint64(20));
+        exec(db, QStringLiteral("INSERT INTO admit(Id,uCode) VALUES(5,'U1'),(10,'U1')"));
+        q.refresh(u"Id");
+        QCOMPARE(q.recNo(), 3);
         exec(db, QStringLiteral("DELETE FROM admit WHERE Id=20"));
         q.refresh(u"Id");
         QCOMPARE(q.recNo(), 1);

@@ -89,7 +89,9 @@ void CallListQuery::markNewCalls(bool rerun)
         ids.reserve(std::size_t(answer->rowCount()));
         for (int row = 0; row < answer->rowCount(); ++row)
             ids.push_back(answer->integer(row, m_idColumn));
-        std::sort(ids.begin(), ids.end());
+        // The server mostly answers in Id order already.
+        if (!std::is_sorted(ids.cbegin(), ids.cend()))
+            std::sort(ids.begin(), ids.end());
     }
     std::vector<qint64> marks;
     m_newCallsAdded = 0;

@@ -74,6 +74,11 @@ bool CallListQuery::isNewCall(qint64 id) const
     return std::binary_search(m_newCalls.cbegin(), m_newCalls.cend(), id);
 }
 
+bool CallListQuery::lists(qint64 id) const
+{
+    return std::binary_search(m_sortedIds.cbegin(), m_sortedIds.cend(), id);
+}
+
 qint64 CallListQuery::idAt(int row) const
 {
     const ResultSet* answer = m_query.result();

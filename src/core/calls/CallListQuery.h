@@ -38,6 +38,8 @@ public:
     [[nodiscard]] bool isNewCall(qint64 id) const;
     // How many calls the last change marked new.
     [[nodiscard]] qsizetype newCallsAdded() const noexcept { return m_newCallsAdded; }
+    // Whether the open list holds the call.
+    [[nodiscard]] bool lists(qint64 id) const;
     // The Id of a row (0-based), 0 without one.
     [[nodiscard]] qint64 idAt(int row) const;
 

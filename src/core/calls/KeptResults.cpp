@@ -27,6 +27,17 @@ QJsonObject toJson(const QString& server, const QString& counsellor, qint64 id, 
 
 } // namespace
 
+bool KeptResults::isMine(const QJsonObject& entry) const
+{
+    return entry.value(QStringLiteral("server")).toString() == m_server
+           && entry.value(QStringLiteral("counsellor")).toString() == m_counsellor;
+}
+
+bool KeptResults::isMine(const QJsonObject& entry, qint64 id) const
+{
+    return isMine(entry) && entry.value(QStringLiteral("id")).toString() == QString::number(id);
+}
+
 KeptResults::KeptResults(QString path, QString server, QString counsellor)
     : m_path(std::move(path)), m_server(std::move(server)), m_counsellor(std::move(counsellor))
 {
@@ -45,8 +56,7 @@ void KeptResults::load()
         return;
     for (const QJsonValue& value : *all) {
         const QJsonObject o = value.toObject();
-        if (o.value(QStringLiteral("server")).toString() != m_server
-            || o.value(QStringLiteral("counsellor")).toString() != m_counsellor)
+        if (!isMine(o))
             continue;
         const qint64 id = o.value(QStringLiteral("id")).toString().toLongLong();
         m_entries.insert(id, {{o.value(QStringLiteral("note")).toString(), o.value(QStringLiteral("choice")).toInt(),
@@ -67,10 +77,7 @@ void KeptResults::keep(qint64 id, const KeptResult& result)
     update([&](QJsonArray& all) {
         bool replaced = false;
         for (qsizetype i = 0; i < all.size(); ++i) {
-            const QJsonObject o = all.at(i).toObject();
-            if (o.value(QStringLiteral("server")).toString() == m_server
-                && o.value(QStringLiteral("counsellor")).toString() == m_counsellor
-                && o.value(QStringLiteral("id")).toString() == QString::number(id)) {
+            if (isMine(all.at(i).toObject(), id)) {
                 all.replace(i, toJson(m_server, m_counsellor, id, result));
                 replaced = true;
             }
@@ -86,10 +93,7 @@ void KeptResults::drop(qint64 id)
         return;
     update([&](QJsonArray& all) {
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            const QJsonObject o = all.at(i).toObject();
-            if (o.value(QStringLiteral("server")).toString() == m_server
-                && o.value(QStringLiteral("counsellor")).toString() == m_counsellor
-                && o.value(QStringLiteral("id")).toString() == QString::number(id))
+            if (isMine(all.at(i).toObject(), id))
                 all.removeAt(i);
         }
     });

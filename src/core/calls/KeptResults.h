@@ -10,6 +10,7 @@
 #include <optional>
 
 class QJsonArray;
+class QJsonObject;
 
 namespace orvane {
 
@@ -59,6 +60,9 @@ private:
     void update(const std::function<void(QJsonArray&)>& change);
     [[nodiscard]] std::optional<QJsonArray> readAll();
     void moveAside();
+    // An entry of this counsellor on this server (of that call).
+    [[nodiscard]] bool isMine(const QJsonObject& entry) const;
+    [[nodiscard]] bool isMine(const QJsonObject& entry, qint64 id) const;
 
     QString m_path;
     QString m_server;

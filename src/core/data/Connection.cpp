@@ -23,6 +23,12 @@ void Connection::Close::operator()(MYSQL* handle) const noexcept
 
 namespace {
 
+// The client library's report of what went wrong on a handle.
+DbError libraryError(MYSQL* handle)
+{
+    return DbError(mysql_errno(handle), codec::fromServer(mysql_error(handle)));
+}
+
 // Notes and the manager password cross the network. With TLS required, a
 // server without it, or whose certificate does not verify, fails the connect
 // with the library's own error, shown as any failed connect is.
@@ -80,13 +86,12 @@ void Connection::connect(const ConnectionProfile& profile)
     const QByteArray database = codec::toServer(profile.database);
     // Found rows: an update reports the rows it matched, also those it left unchanged.
     if (!mysql_real_connect(handle.get(), host.constData(), ConnectionProfile::account, password.constData(),
-                            database.constData(), ConnectionProfile::port, nullptr, CLIENT_FOUND_ROWS)) {
-        throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
-    }
+                            database.constData(), ConnectionProfile::port, nullptr, CLIENT_FOUND_ROWS))
+        throw libraryError(handle.get());
     // A server started with autocommit off would keep every write in an open
     // transaction, seen by this session only and rolled back when it ends.
     if (mysql_autocommit(handle.get(), 1) != 0)
-        throw DbError(mysql_errno(handle.get()), codec::fromServer(mysql_error(handle.get())));
+        throw libraryError(handle.get());
     // Statements have no time limit, so a server whose machine or network path
     // vanished would otherwise hold the window for the system's 2 hours and more.
     platform::enableKeepAlive(mysql_get_socket(handle.get()));
@@ -102,7 +107,7 @@ void Connection::disconnect() noexcept
 
 void Connection::fail()
 {
-    DbError error(mysql_errno(m_handle.get()), codec::fromServer(mysql_error(m_handle.get())));
+    DbError error = libraryError(m_handle.get());
     if (error.connectionLost()) {
         m_handle.reset();
         m_state = State::Lost;

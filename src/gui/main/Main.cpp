@@ -537,10 +537,7 @@ void TfmMain::reportGoneKeptResults()
     if (!Q1->isOpen() || !rbViewAll->isChecked())
         return;
     QList<qint64> gone = m_updates.kept().ids();
-    const ResultSet& answer = *Q1->result();
-    const int idColumn = answer.column(u"Id");
-    for (int row = 0; row < answer.rowCount() && !gone.isEmpty(); ++row)
-        gone.removeOne(answer.integer(row, idColumn));
+    gone.removeIf([this](qint64 id) { return Q1->lists(id); });
     std::sort(gone.begin(), gone.end());
     for (const qint64 id : gone)
         reportGoneKeptResult(id);

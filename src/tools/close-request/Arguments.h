@@ -1,12 +1,14 @@
 #pragma once
 
-// The command line of orvane-close-request, the same on every system:
+// The command line and exit status of orvane-close-request, the same on every
+// system. Command line:
 // [WPARAM], an unsigned decimal number below 2^32, the close request's own
 // word parameter when not given.
 
 #include "gui/platform/CloseRequest.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,19 @@ namespace orvane::closerequest {
         return std::nullopt;
     }
     return wParam;
+}
+
+// The exit status once the windows were tried: 0 when one took the message,
+// else 1, saying why.
+[[nodiscard]] inline int exitStatus(const char* program, std::size_t found, int sent)
+{
+    if (sent > 0)
+        return 0;
+    if (found == 0)
+        std::fprintf(stderr, "%s: no %s window found\n", program, kWindowClass);
+    else
+        std::fprintf(stderr, "%s: no %s window took the message\n", program, kWindowClass);
+    return 1;
 }
 
 } // namespace orvane::closerequest

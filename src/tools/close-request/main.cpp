@@ -113,13 +113,5 @@ int main(int argc, char* argv[])
     xcb_flush(connection);
     xcb_disconnect(connection);
 
-    if (sent == 0) {
-        const std::string windowClass(kWindowClass);
-        if (windows.empty())
-            std::fprintf(stderr, "%s: no %s window found on the display\n", program, windowClass.c_str());
-        else
-            std::fprintf(stderr, "%s: no %s window took the message\n", program, windowClass.c_str());
-        return 1;
-    }
-    return 0;
+    return exitStatus(program, windows.size(), sent);
 }

@@ -52,12 +52,5 @@ int main(int argc, char* argv[])
             ++sent;
     }
 
-    if (sent == 0) {
-        if (windows.empty())
-            std::fprintf(stderr, "%s: no %s window found\n", program, kWindowClass);
-        else
-            std::fprintf(stderr, "%s: no %s window took the message\n", program, kWindowClass);
-        return 1;
-    }
-    return 0;
+    return exitStatus(program, windows.size(), sent);
 }

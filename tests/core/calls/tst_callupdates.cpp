@@ -49,8 +49,8 @@ QString keptPath()
 // The main window's connection and list, unfinished calls only, and its
 // kept results as a program run of counsellor C01 has them.
 struct Window {
-    explicit Window(const QString& counsellor = QStringLiteral("C01"))
-        : updates(C1, Q1, keptPath(), kCounsellingHost, counsellor)
+    explicit Window(const QString& counsellor = QStringLiteral("C01"), const QString& kept = keptPath())
+        : updates(C1, Q1, kept, kCounsellingHost, counsellor)
     {
         C1.connect(ConnectionProfile::counselling(kCounsellingHost));
         Q1.open(statements::list(C1, counsellor, true));
@@ -271,14 +271,9 @@ private slots:
 // call ID refused by the server, then nothing until it is killed.
 int failedWriteThenWait(const QString& path, qint64 id)
 {
-    Connection C1;
-    C1.connect(ConnectionProfile::counselling(kCounsellingHost));
-    CallListQuery Q1(C1);
-    Q1.open(statements::list(C1, QStringLiteral("C01"), true));
-    CallUpdates updates(C1, Q1, path, kCounsellingHost, QStringLiteral("C01"));
-    updates.kept().load();
+    Window w(QStringLiteral("C01"), path);
     try {
-        (void)updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3});
+        (void)w.updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3});
         std::puts("written");
     } catch (const DbError&) {
         std::puts("failed");

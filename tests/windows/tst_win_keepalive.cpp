@@ -13,6 +13,8 @@
 
 #include <ws2tcpip.h>
 
+#include "Check.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,14 +24,8 @@ using namespace orvane::platform;
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++failures;
-}
+using orvane::wintest::check;
+using orvane::wintest::failures;
 
 // The program's times (SocketOptions.h), as SocketOptions.cpp passes them.
 KeepAliveTimes programTimes()

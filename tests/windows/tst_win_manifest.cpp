@@ -5,20 +5,16 @@
 // aware; check_resources.cmake reads it back from the executable instead.)
 #include <windows.h>
 
+#include "Check.h"
+
 #include <cstdio>
 #include <cwctype>
 #include <string>
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++failures;
-}
+using orvane::wintest::check;
+using orvane::wintest::failures;
 
 } // namespace
 

@@ -9,14 +9,17 @@
 //         mem_kb          growth of peak resident memory from just before the
 //                         window is shown (its first Query) until the list is
 //                         shown and painted
-//         load_ms         a second Query() (the filter switched back to the
-//                         unfinished calls) and the window's paint after it
+//         load_ms         Query() once more (the filter switched to all calls
+//                         and back to the unfinished ones) and the window's
+//                         paint after it
 //           load_query_ms   of which Query(): statement, fetch, model reset
-//           load_paint_ms   of which the paint
+//           load_paint_ms   of which the paint, with the processor's caches
+//                           emptied just before it (untimed) at every size
 //         rerun_ms        the refresh button's re-run with the last row
 //                         current, and the paint
 //           rerun_query_ms  of which the re-run
-//           rerun_paint_ms  of which the paint
+//           rerun_paint_ms  of which the paint, straight after the re-run
+//       each timed ORVANE_BENCH_RUNS times (5 by default); the medians
 //         rows            the list's record count (must equal EXPECTED_ROWS)
 //         visible_rows    grid rows in the painted viewport
 //
@@ -24,6 +27,7 @@
 // With ORVANE_BENCH_SCREENSHOT=FILE.png "run" saves the window after the
 // timed load (untimed), to see that the grid shows the rows.
 #include "ProcessMemory.h"
+#include "TimedRuns.h"
 
 #include "core/AppError.h"
 #include "core/calls/CallListQuery.h"
@@ -50,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace orvane;
 
@@ -112,6 +117,25 @@ void paintNow(QWidget& window)
     window.repaint();
     QCoreApplication::processEvents();
 }
+
+// Reads a buffer larger than the processor's caches. Reading the answer of
+// 100,000 calls (37 MB) leaves them cold, that of 1,000 calls does not, and
+// the same paint then waits for memory the longer; emptying them before the
+// measured paint at every size leaves the paint's own cost to compare.
+class CacheFlush {
+public:
+    void operator()()
+    {
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < m_bytes.size(); i += 64)
+            sum += m_bytes[i];
+        m_sink = sum;
+    }
+
+private:
+    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(std::size_t(64) << 20, 1);
+    volatile unsigned m_sink = 0;
+};
 
 int visibleRows(const QTableView& grid)
 {
@@ -199,23 +223,34 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
             fail(QStringLiteral("the window sent another statement than the one in %1").arg(statementFile));
     }
 
-    // Load: a second Query() with the window's own statement, as a switch
-    // back to the unfinished calls runs it, and the paint after it.
-    control<QRadioButton>(window, "rbViewAll")->click();
-    paintNow(window);
-    int paints = counter.paints;
-    const auto loadStart = Clock::now();
-    control<QRadioButton>(window, "rbViewUnCheck")->click();
-    const auto loadQueried = Clock::now();
-    paintNow(window);
-    const auto loadPainted = Clock::now();
-    if (list.recordCount() != expected)
-        fail(QStringLiteral("the list has %1 rows, expected %2").arg(list.recordCount()).arg(expected));
-    if (counter.paints == paints)
-        fail(QStringLiteral("the grid was not painted after Query()"));
-    const int shownRows = visibleRows(grid);
-    if (shownRows < std::min(expected, 5))
-        fail(QStringLiteral("only %1 rows are visible in the grid").arg(shownRows));
+    // Load: Query() with the window's own statement, as a switch back to the
+    // unfinished calls runs it, and the paint after it.
+    const int runs = bench::timedRuns();
+    CacheFlush flushCaches; // made after the memory reading: not the window's
+    std::vector<double> load, loadQuery, loadPaint;
+    int shownRows = 0;
+    for (int run = 0; run < runs; ++run) {
+        control<QRadioButton>(window, "rbViewAll")->click();
+        paintNow(window);
+        const int paints = counter.paints;
+        const auto start = Clock::now();
+        control<QRadioButton>(window, "rbViewUnCheck")->click();
+        const auto queried = Clock::now();
+        flushCaches();
+        const auto paintStart = Clock::now();
+        paintNow(window);
+        const auto painted = Clock::now();
+        if (list.recordCount() != expected)
+            fail(QStringLiteral("the list has %1 rows, expected %2").arg(list.recordCount()).arg(expected));
+        if (counter.paints == paints)
+            fail(QStringLiteral("the grid was not painted after Query()"));
+        shownRows = visibleRows(grid);
+        if (shownRows < std::min(expected, 5))
+            fail(QStringLiteral("only %1 rows are visible in the grid").arg(shownRows));
+        load.push_back(ms(start, queried) + ms(paintStart, painted));
+        loadQuery.push_back(ms(start, queried));
+        loadPaint.push_back(ms(paintStart, painted));
+    }
     // For a look at what was painted.
     if (const QString shot = qEnvironmentVariable("ORVANE_BENCH_SCREENSHOT"); !shot.isEmpty())
         window.grab().save(shot);
@@ -224,28 +259,34 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
     grid.setCurrentIndex(grid.model()->index(expected - 1, 0));
     if (list.recNo() != expected)
         fail(QStringLiteral("the last row did not become current (recNo %1)").arg(list.recNo()));
-    paintNow(window);
-    paints = counter.paints;
-    const auto rerunStart = Clock::now();
-    control<QToolButton>(window, "bnRefresh")->click();
-    const auto rerunQueried = Clock::now();
-    paintNow(window);
-    const auto rerunPainted = Clock::now();
-    if (list.recordCount() != expected || list.recNo() != expected)
-        fail(QStringLiteral("after the re-run: recNo %1 of %2, expected the last of %3")
-                 .arg(list.recNo())
-                 .arg(list.recordCount())
-                 .arg(expected));
-    if (grid.currentIndex().row() != expected - 1)
-        fail(QStringLiteral("the grid's current row is %1 after the re-run").arg(grid.currentIndex().row()));
-    if (counter.paints == paints)
-        fail(QStringLiteral("the grid was not painted after the re-run"));
+    std::vector<double> rerun, rerunQuery, rerunPaint;
+    for (int run = 0; run < runs; ++run) {
+        paintNow(window);
+        const int paints = counter.paints;
+        const auto start = Clock::now();
+        control<QToolButton>(window, "bnRefresh")->click();
+        const auto queried = Clock::now();
+        paintNow(window);
+        const auto painted = Clock::now();
+        if (list.recordCount() != expected || list.recNo() != expected)
+            fail(QStringLiteral("after the re-run: recNo %1 of %2, expected the last of %3")
+                     .arg(list.recNo())
+                     .arg(list.recordCount())
+                     .arg(expected));
+        if (grid.currentIndex().row() != expected - 1)
+            fail(QStringLiteral("the grid's current row is %1 after the re-run").arg(grid.currentIndex().row()));
+        if (counter.paints == paints)
+            fail(QStringLiteral("the grid was not painted after the re-run"));
+        rerun.push_back(ms(start, painted));
+        rerunQuery.push_back(ms(start, queried));
+        rerunPaint.push_back(ms(queried, painted));
+    }
 
     std::printf("rows=%d visible_rows=%d mem_kb=%ld load_ms=%.3f load_query_ms=%.3f load_paint_ms=%.3f "
                 "rerun_ms=%.3f rerun_query_ms=%.3f rerun_paint_ms=%.3f\n",
-                list.recordCount(), shownRows, peakAfter - peakBefore, ms(loadStart, loadPainted),
-                ms(loadStart, loadQueried), ms(loadQueried, loadPainted), ms(rerunStart, rerunPainted),
-                ms(rerunStart, rerunQueried), ms(rerunQueried, rerunPainted));
+                list.recordCount(), shownRows, peakAfter - peakBefore, bench::median(load),
+                bench::median(loadQuery), bench::median(loadPaint), bench::median(rerun),
+                bench::median(rerunQuery), bench::median(rerunPaint));
     std::fflush(stdout);
     window.close();
     return 0;

@@ -13,11 +13,13 @@
 //                 statement, every row fetched and the paint, measured while
 //                 the model still holds the answer
 //   cold_ms       that first load
-//   load_ms       a second load after the model was cleared: the like-for-like
-//                 figure for bench_raw's warm_ms and our second Query()
+//   load_ms       the median of the loads after the first, each after the
+//                 model was cleared (ORVANE_BENCH_RUNS of them): the like-for-like
+//                 figure for bench_raw's warm_ms and our Query()
 //
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "ProcessMemory.h"
+#include "TimedRuns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using bench::resetPeak;
 using bench::statusKb;
@@ -144,17 +147,21 @@ int main(int argc, char* argv[])
     if (model.rowCount() != expected)
         fail(QStringLiteral("the grid has %1 rows, expected %2").arg(model.rowCount()).arg(expected));
 
-    model.clear();
-    paintNow(view);
-    start = Clock::now();
-    load(model, view, statement, db);
-    const double loadMs = ms(start, Clock::now());
-    const int shown = visibleRows(view);
-    if (model.rowCount() != expected || shown < std::min(expected, 5))
-        fail(QStringLiteral("after the second load: %1 rows, %2 visible").arg(model.rowCount()).arg(shown));
+    std::vector<double> loads;
+    int shown = 0;
+    for (int run = bench::timedRuns(); run > 0; --run) {
+        model.clear();
+        paintNow(view);
+        start = Clock::now();
+        load(model, view, statement, db);
+        loads.push_back(ms(start, Clock::now()));
+        shown = visibleRows(view);
+        if (model.rowCount() != expected || shown < std::min(expected, 5))
+            fail(QStringLiteral("after a load: %1 rows, %2 visible").arg(model.rowCount()).arg(shown));
+    }
 
     std::printf("rows=%d visible_rows=%d mem_kb=%ld cold_ms=%.3f load_ms=%.3f\n", model.rowCount(), shown,
-                peakAfter - peakBefore, coldMs, loadMs);
+                peakAfter - peakBefore, coldMs, bench::median(loads));
     std::fflush(stdout);
     return 0;
 }

@@ -8,9 +8,11 @@
 //   mem_kb               growth of peak resident memory over the first run,
 //                        measured while its answer is still held
 //   cold_ms              the first run in this process
-//   warm_ms              a second run after the first answer was freed: the
+//   warm_ms              the median of the runs after the first, each after the
+//                        answer before was freed (ORVANE_BENCH_RUNS of them): the
 //                        like-for-like floor for the window's second Query()
 #include "ProcessMemory.h"
+#include "TimedRuns.h"
 
 #include <mysql.h>
 
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using bench::resetPeak;
 using bench::statusKb;
@@ -110,10 +113,13 @@ int main(int argc, char* argv[])
     const long after = statusKb("VmHWM"); // the answer is still held here
     mysql_free_result(result);
 
-    start = std::chrono::steady_clock::now();
-    result = runAndWalk(handle, statement, walk);
-    const double warmMs = msSince(start);
-    mysql_free_result(result);
+    std::vector<double> warm;
+    for (int run = bench::timedRuns(); run > 0; --run) {
+        start = std::chrono::steady_clock::now();
+        result = runAndWalk(handle, statement, walk);
+        warm.push_back(msSince(start));
+        mysql_free_result(result);
+    }
     mysql_close(handle);
 
     if (walk.rows != expected) {
@@ -121,6 +127,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("rows=%llu cells=%llu bytes=%llu nulls=%llu mem_kb=%ld cold_ms=%.3f warm_ms=%.3f\n", walk.rows,
-                walk.cells, walk.bytes, walk.nulls, after - before, coldMs, warmMs);
+                walk.cells, walk.bytes, walk.nulls, after - before, coldMs, bench::median(warm));
     return 0;
 }

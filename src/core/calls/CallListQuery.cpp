@@ -7,6 +7,11 @@
 
 namespace orvane {
 
+namespace {
+// The column that names a call.
+constexpr QStringView kIdColumn = u"Id";
+} // namespace
+
 CallListQuery::CallListQuery(Connection& connection, QObject* parent) : QObject(parent), m_query(connection) {}
 
 template <typename Change>
@@ -29,7 +34,7 @@ void CallListQuery::open(Statement statement)
     m_idColumn = -1;
     replaceList([&] {
         m_query.setStatement(std::move(statement));
-        m_query.open();
+        m_query.open(kIdColumn);
         markNewCalls(false);
     });
 }
@@ -40,21 +45,21 @@ void CallListQuery::refresh()
         const auto changed = qScopeGuard([this] { emit currentChanged(); });
         m_rerunKeptCurrent = false;
         replaceList([this] {
-            m_query.open();
+            m_query.open(kIdColumn);
             markNewCalls(false);
         });
         return;
     }
     // The grid is reset only once the new answer is here: a failed re-run
     // leaves the list, its current row and its selection as they were.
-    ResultSet fresh = m_query.fetch();
-    const qint64 current = m_query.recNo() > 0 ? m_query.integer(u"Id") : 0;
+    ResultSet fresh = m_query.fetch(kIdColumn);
+    const qint64 current = m_query.recNo() > 0 ? m_query.integer(kIdColumn) : 0;
     const bool hadCurrent = m_query.recNo() > 0;
     replaceList([&] {
-        m_query.replaceKeeping(std::move(fresh), u"Id");
+        m_query.replaceKeeping(std::move(fresh), kIdColumn);
         markNewCalls(true);
     });
-    m_rerunKeptCurrent = hadCurrent && m_query.recNo() > 0 && m_query.integer(u"Id") == current;
+    m_rerunKeptCurrent = hadCurrent && m_query.recNo() > 0 && m_query.integer(kIdColumn) == current;
     emit currentChanged();
 }
 
@@ -88,16 +93,11 @@ qint64 CallListQuery::idAt(int row) const
 void CallListQuery::markNewCalls(bool rerun)
 {
     const ResultSet* answer = m_query.result();
-    m_idColumn = answer ? answer->findColumn(u"Id") : -1;
-    std::vector<qint64> ids;
-    if (m_idColumn >= 0) {
-        ids.reserve(std::size_t(answer->rowCount()));
-        for (int row = 0; row < answer->rowCount(); ++row)
-            ids.push_back(answer->integer(row, m_idColumn));
-        // The server mostly answers in Id order already.
-        if (!std::is_sorted(ids.cbegin(), ids.cend()))
-            std::sort(ids.begin(), ids.end());
-    }
+    m_idColumn = answer ? answer->findColumn(kIdColumn) : -1;
+    // Read as the answer was indexed; the server mostly answers in Id order.
+    std::vector<qint64> ids = m_query.takeKeys();
+    if (!std::is_sorted(ids.cbegin(), ids.cend()))
+        std::sort(ids.begin(), ids.end());
     std::vector<qint64> marks;
     m_newCallsAdded = 0;
     if (rerun) {

@@ -139,7 +139,7 @@ void Connection::send(const QString& sql)
         fail();
 }
 
-ResultSet Connection::query(const QString& sql)
+ResultSet Connection::query(const QString& sql, QStringView keyColumn)
 {
     send(sql);
     MYSQL_RES* result = mysql_store_result(m_handle.get());
@@ -148,7 +148,7 @@ ResultSet Connection::query(const QString& sql)
             fail();
         throw DbError(0, QStringLiteral("The statement returned no answer"));
     }
-    return ResultSet(result);
+    return ResultSet(result, keyColumn);
 }
 
 quint64 Connection::execute(const QString& sql)

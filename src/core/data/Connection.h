@@ -25,8 +25,9 @@ public:
     void disconnect() noexcept;
     [[nodiscard]] bool isConnected() const noexcept { return m_state != State::Closed; }
 
-    // Runs a statement and reads its whole answer.
-    [[nodiscard]] ResultSet query(const QString& sql);
+    // Runs a statement and reads its whole answer, with the numbers of its
+    // key column if one is named (ResultSet::takeKeys).
+    [[nodiscard]] ResultSet query(const QString& sql, QStringView keyColumn = {});
     // Runs a statement without an answer; returns the rows it matched.
     quint64 execute(const QString& sql);
 

@@ -18,7 +18,10 @@ namespace orvane {
 // costs hardly more than the raw answer. Reading is meant for one thread.
 class ResultSet final {
 public:
-    explicit ResultSet(st_mysql_res* result); // takes ownership
+    // Takes ownership. With a key column, the whole numbers in it are read
+    // while the rows are indexed: reading them afterwards would walk through
+    // all rows a second time, which for 100,000 rows costs several ms.
+    explicit ResultSet(st_mysql_res* result, QStringView keyColumn = {});
     ResultSet(ResultSet&&) noexcept;
     ResultSet& operator=(ResultSet&&) noexcept;
     ~ResultSet();
@@ -39,6 +42,10 @@ public:
     // NULL reads as 0; a value that is not a whole number is an error.
     [[nodiscard]] qint64 integer(int row, int column) const;
 
+    // The key column's numbers, one a row in the answer's order; empty
+    // without a key column or once taken.
+    [[nodiscard]] std::vector<qint64> takeKeys() noexcept { return std::move(m_keys); }
+
 private:
     struct Release {
         void operator()(st_mysql_res* result) const noexcept;
@@ -52,6 +59,7 @@ private:
     int m_rowCount = 0;
     // Rows 0, kStride, 2 kStride, ... of the library's list.
     std::vector<st_mysql_rows*> m_marks;
+    std::vector<qint64> m_keys;
     // The row read last: walking the list row by row costs one step a row.
     mutable st_mysql_rows* m_cursor = nullptr;
     mutable int m_cursorRow = -1;

@@ -18,10 +18,10 @@ void SqlQuery::clearStatement()
     setStatement({});
 }
 
-void SqlQuery::open()
+void SqlQuery::open(QStringView keyColumn)
 {
     close();
-    m_result.emplace(fetch());
+    m_result.emplace(fetch(keyColumn));
     m_recNo = m_result->rowCount() > 0 ? 1 : 0;
 }
 
@@ -34,11 +34,11 @@ void SqlQuery::refresh(QStringView keyColumn)
     replaceKeeping(fetch(), keyColumn);
 }
 
-ResultSet SqlQuery::fetch()
+ResultSet SqlQuery::fetch(QStringView keyColumn)
 {
     if (m_statement.isEmpty())
         throw DbError(0, QStringLiteral("조회된 목록이 없습니다."));
-    return m_connection.query(m_statement.text);
+    return m_connection.query(m_statement.text, keyColumn);
 }
 
 namespace {

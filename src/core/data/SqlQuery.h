@@ -19,8 +19,9 @@ public:
     void clearStatement();
     [[nodiscard]] const Statement& statement() const noexcept { return m_statement; }
 
-    // Runs the statement and reads its whole answer; the first row becomes current.
-    void open();
+    // Runs the statement and reads its whole answer; the first row becomes
+    // current. With a key column the answer carries its keys (takeKeys).
+    void open(QStringView keyColumn = {});
     void close() noexcept { m_result.reset(); m_recNo = 0; }
     [[nodiscard]] bool isOpen() const noexcept { return m_result.has_value(); }
 
@@ -30,7 +31,7 @@ public:
     void refresh(QStringView keyColumn);
     // The two halves of refresh, so a caller can act between them: the
     // statement's answer read whole (nothing changes on failure), then put in place.
-    [[nodiscard]] ResultSet fetch();
+    [[nodiscard]] ResultSet fetch(QStringView keyColumn = {});
     void replaceKeeping(ResultSet fresh, QStringView keyColumn);
 
     // 1-based position of the current record; 0 when no answer or no rows.
@@ -44,6 +45,11 @@ public:
     [[nodiscard]] qint64 integer(QStringView column) const;
 
     [[nodiscard]] const ResultSet* result() const noexcept { return m_result ? &*m_result : nullptr; }
+    // The open answer's key numbers, taken from it; empty without.
+    [[nodiscard]] std::vector<qint64> takeKeys() noexcept
+    {
+        return m_result ? m_result->takeKeys() : std::vector<qint64>();
+    }
 
 private:
     Connection& m_connection;

@@ -217,10 +217,15 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(qint64, value);
         const ResultSet answer = counsellingDb().query(QStringLiteral("SELECT %1").arg(cell));
-        if (valid)
+        // The same cell as a key column, read while the answer is indexed.
+        const QString asKey = QStringLiteral("SELECT NULL AS before_key, %1 AS k, NULL AS after_key").arg(cell);
+        if (valid) {
             QCOMPARE(answer.integer(0, 0), value);
-        else
+            QCOMPARE(counsellingDb().query(asKey, u"K").takeKeys(), std::vector<qint64>{value});
+        } else {
             QVERIFY_THROWS_EXCEPTION(DbError, (void)answer.integer(0, 0));
+            QVERIFY_THROWS_EXCEPTION(DbError, (void)counsellingDb().query(asKey, u"k"));
+        }
     }
 
     // Rows are found by walking the library's row list from a kept mark or
@@ -228,9 +233,17 @@ private slots:
     void rowsAreFoundInAnyOrder()
     {
         const int rows = 1000;
-        const ResultSet answer = counsellingDb().query(
-            QStringLiteral("SELECT seq, IF(seq % 3 = 0, NULL, REPEAT('x', seq % 7)) FROM seq_1_to_%1").arg(rows));
+        ResultSet answer = counsellingDb().query(
+            QStringLiteral("SELECT seq, IF(seq % 3 = 0, NULL, REPEAT('x', seq % 7)) FROM seq_1_to_%1").arg(rows),
+            u"SEQ");
         QCOMPARE(answer.rowCount(), rows);
+        // The key column's numbers, read while the rows were indexed, in order.
+        std::vector<qint64> keys = answer.takeKeys();
+        QCOMPARE(keys.size(), std::size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(keys[std::size_t(row)], qint64(row + 1));
+        QVERIFY(answer.takeKeys().empty());
+        QVERIFY(counsellingDb().query(QStringLiteral("SELECT 1 AS one"), u"Id").takeKeys().empty());
         QList<int> order;
         for (int row = rows - 1; row >= 0; --row) // backwards, each a step behind the last
             order.append(row);

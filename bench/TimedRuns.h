@@ -1,8 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Every benchmark process times its section several times and reports the
@@ -30,6 +34,42 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Paced mode (ORVANE_BENCH_PACED=1): the script says when to time a run,
+// so that the runs of two programs can alternate one by one and a machine
+// that slows down for a few seconds slows both alike.
+inline bool paced()
+{
+    const char* text = std::getenv("ORVANE_BENCH_PACED");
+    return text && std::strcmp(text, "1") == 0;
+}
+
+// Says "ready", then reads commands, a line each, until the input ends and
+// answers each with the line that run returns for it.
+template <typename Run>
+void serveCommands(Run&& run)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string_view command(line);
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.remove_suffix(1);
+        const std::string answer = run(command);
+        std::printf("%s\n", answer.c_str());
+        std::fflush(stdout);
+    }
+}
+
+// CPU time this process has used so far (user and system), in ms.
+inline double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace bench

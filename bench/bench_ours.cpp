@@ -19,7 +19,10 @@
 //                         current, and the paint
 //           rerun_query_ms  of which the re-run
 //           rerun_paint_ms  of which the paint, straight after the re-run
-//       each timed ORVANE_BENCH_RUNS times (5 by default); the medians
+//       each timed ORVANE_BENCH_RUNS times (5 by default); the medians.
+//       With ORVANE_BENCH_PACED=1 it times one load or re-run for each line
+//       "load" or "rerun" on its input instead, answering each with a line of
+//       its figures, and prints the line of medians at the end of the input.
 //         rows            the list's record count (must equal EXPECTED_ROWS)
 //         visible_rows    grid rows in the painted viewport
 //
@@ -223,19 +226,20 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
             fail(QStringLiteral("the window sent another statement than the one in %1").arg(statementFile));
     }
 
+    CacheFlush flushCaches; // made after the memory reading: not the window's
+    std::vector<double> load, loadQuery, loadPaint, loadCpu;
+    int shownRows = 0;
     // Load: Query() with the window's own statement, as a switch back to the
     // unfinished calls runs it, and the paint after it.
-    const int runs = bench::timedRuns();
-    CacheFlush flushCaches; // made after the memory reading: not the window's
-    std::vector<double> load, loadQuery, loadPaint;
-    int shownRows = 0;
-    for (int run = 0; run < runs; ++run) {
+    const auto timeLoad = [&] {
         control<QRadioButton>(window, "rbViewAll")->click();
         paintNow(window);
         const int paints = counter.paints;
+        const double cpuStart = bench::cpuMs();
         const auto start = Clock::now();
         control<QRadioButton>(window, "rbViewUnCheck")->click();
         const auto queried = Clock::now();
+        loadCpu.push_back(bench::cpuMs() - cpuStart);
         flushCaches();
         const auto paintStart = Clock::now();
         paintNow(window);
@@ -250,17 +254,24 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
         load.push_back(ms(start, queried) + ms(paintStart, painted));
         loadQuery.push_back(ms(start, queried));
         loadPaint.push_back(ms(paintStart, painted));
-    }
-    // For a look at what was painted.
-    if (const QString shot = qEnvironmentVariable("ORVANE_BENCH_SCREENSHOT"); !shot.isEmpty())
-        window.grab().save(shot);
+        // For a look at what was painted.
+        if (const QString shot = qEnvironmentVariable("ORVANE_BENCH_SCREENSHOT"); !shot.isEmpty() && load.size() == 1)
+            window.grab().save(shot);
+        return QStringLiteral("load_ms=%1 load_query_ms=%2 load_paint_ms=%3 load_query_cpu_ms=%4")
+            .arg(load.back(), 0, 'f', 3)
+            .arg(loadQuery.back(), 0, 'f', 3)
+            .arg(loadPaint.back(), 0, 'f', 3)
+            .arg(loadCpu.back(), 0, 'f', 3);
+    };
 
     // Re-run with the last row current, chosen as a click in the grid does.
-    grid.setCurrentIndex(grid.model()->index(expected - 1, 0));
-    if (list.recNo() != expected)
-        fail(QStringLiteral("the last row did not become current (recNo %1)").arg(list.recNo()));
     std::vector<double> rerun, rerunQuery, rerunPaint;
-    for (int run = 0; run < runs; ++run) {
+    const auto timeRerun = [&] {
+        if (list.recNo() != expected) {
+            grid.setCurrentIndex(grid.model()->index(expected - 1, 0));
+            if (list.recNo() != expected)
+                fail(QStringLiteral("the last row did not become current (recNo %1)").arg(list.recNo()));
+        }
         paintNow(window);
         const int paints = counter.paints;
         const auto start = Clock::now();
@@ -280,13 +291,32 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
         rerun.push_back(ms(start, painted));
         rerunQuery.push_back(ms(start, queried));
         rerunPaint.push_back(ms(queried, painted));
+        return QStringLiteral("rerun_ms=%1 rerun_query_ms=%2 rerun_paint_ms=%3")
+            .arg(rerun.back(), 0, 'f', 3)
+            .arg(rerunQuery.back(), 0, 'f', 3)
+            .arg(rerunPaint.back(), 0, 'f', 3);
+    };
+
+    if (bench::paced()) {
+        bench::serveCommands([&](std::string_view command) -> std::string {
+            if (command == "load")
+                return timeLoad().toStdString();
+            if (command == "rerun")
+                return timeRerun().toStdString();
+            fail(QStringLiteral("unknown command: ") + QString::fromUtf8(command.data(), qsizetype(command.size())));
+        });
+    } else {
+        for (int run = bench::timedRuns(); run > 0; --run)
+            timeLoad();
+        for (int run = bench::timedRuns(); run > 0; --run)
+            timeRerun();
     }
 
     std::printf("rows=%d visible_rows=%d mem_kb=%ld load_ms=%.3f load_query_ms=%.3f load_paint_ms=%.3f "
-                "rerun_ms=%.3f rerun_query_ms=%.3f rerun_paint_ms=%.3f\n",
+                "rerun_ms=%.3f rerun_query_ms=%.3f rerun_paint_ms=%.3f load_query_cpu_ms=%.3f\n",
                 list.recordCount(), shownRows, peakAfter - peakBefore, bench::median(load),
                 bench::median(loadQuery), bench::median(loadPaint), bench::median(rerun),
-                bench::median(rerunQuery), bench::median(rerunPaint));
+                bench::median(rerunQuery), bench::median(rerunPaint), bench::median(loadCpu));
     std::fflush(stdout);
     window.close();
     return 0;

@@ -10,7 +10,12 @@
 //   cold_ms              the first run in this process
 //   warm_ms              the median of the runs after the first, each after the
 //                        answer before was freed (ORVANE_BENCH_RUNS of them): the
-//                        like-for-like floor for the window's second Query()
+//                        like-for-like floor for the window's Query()
+//   warm_cpu_ms          the CPU time this process spent in them (median)
+//
+// With ORVANE_BENCH_PACED=1 it times one run for each line "run" on its
+// input instead, answering each with warm_ms and warm_cpu_ms, and prints the
+// line above at the end of the input.
 #include "ProcessMemory.h"
 #include "TimedRuns.h"
 
@@ -113,12 +118,29 @@ int main(int argc, char* argv[])
     const long after = statusKb("VmHWM"); // the answer is still held here
     mysql_free_result(result);
 
-    std::vector<double> warm;
-    for (int run = bench::timedRuns(); run > 0; --run) {
+    std::vector<double> warm, warmCpu;
+    const auto timeWarm = [&] {
+        const double cpuStart = bench::cpuMs();
         start = std::chrono::steady_clock::now();
         result = runAndWalk(handle, statement, walk);
         warm.push_back(msSince(start));
+        warmCpu.push_back(bench::cpuMs() - cpuStart);
         mysql_free_result(result);
+        char line[96];
+        std::snprintf(line, sizeof line, "warm_ms=%.3f warm_cpu_ms=%.3f", warm.back(), warmCpu.back());
+        return std::string(line);
+    };
+    if (bench::paced()) {
+        bench::serveCommands([&](std::string_view command) {
+            if (command != "run") {
+                std::fprintf(stderr, "bench_raw: unknown command\n");
+                std::exit(2);
+            }
+            return timeWarm();
+        });
+    } else {
+        for (int run = bench::timedRuns(); run > 0; --run)
+            timeWarm();
     }
     mysql_close(handle);
 
@@ -126,7 +148,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_raw: %llu rows, expected %llu\n", walk.rows, expected);
         return 1;
     }
-    std::printf("rows=%llu cells=%llu bytes=%llu nulls=%llu mem_kb=%ld cold_ms=%.3f warm_ms=%.3f\n", walk.rows,
-                walk.cells, walk.bytes, walk.nulls, after - before, coldMs, bench::median(warm));
+    std::printf("rows=%llu cells=%llu bytes=%llu nulls=%llu mem_kb=%ld cold_ms=%.3f warm_ms=%.3f warm_cpu_ms=%.3f\n", walk.rows,
+                walk.cells, walk.bytes, walk.nulls, after - before, coldMs, bench::median(warm), bench::median(warmCpu));
     return 0;
 }

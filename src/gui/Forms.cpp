@@ -2,6 +2,7 @@
 
 #include "gui/Fonts.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -42,6 +43,11 @@ QLabel* faceLabel(const QString& text, QWidget* parent)
     label->setAutoFillBackground(true);
     label->setBackgroundRole(QPalette::Button);
     return label;
+}
+
+void setProgramIcon(QWidget* window)
+{
+    window->setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
 }
 
 void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second)

@@ -27,4 +27,7 @@ namespace orvane {
 // Puts two buttons side by side, 2 pixels apart, centred in their bar.
 void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second);
 
+// Gives a window the program's icon (message boxes keep their own).
+void setProgramIcon(QWidget* window);
+
 } // namespace orvane

@@ -145,6 +145,16 @@ QStringList cutTexts(QWidget* window, int& count)
     return cut;
 }
 
+// Every text of the window fits, and the expected number of texts was measured
+// (so a control the search misses fails instead of passing unmeasured).
+void expectAllFit(QWidget* window, int expectedTexts)
+{
+    int count = 0;
+    const QStringList cut = cutTexts(window, count);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    QCOMPARE(count, expectedTexts);
+}
+
 // The result captions of the demo data, the longest the program is shown with.
 void captionResults(TfmEditResult& dialog)
 {
@@ -178,11 +188,8 @@ private slots:
     {
         SignInContext context;
         TfmLogin dialog(context);
-        int count = 0;
-        const QStringList cut = cutTexts(&dialog, count);
         // Three row labels, the check box, OK and Cancel.
-        QCOMPARE(count, 6);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        expectAllFit(&dialog, 6);
     }
 
     void mainWindowFits()
@@ -190,23 +197,17 @@ private slots:
         QTemporaryDir folder;
         const SignInContext context{.CurDir = folder.path(), .MyHost = {}, .MyUCode = {}};
         TfmMain window(context);
-        int count = 0;
-        const QStringList cut = cutTexts(&window, count);
         // Two bar captions, the countdown and the counter, five bar buttons,
         // the two filter buttons.
-        QCOMPARE(count, 11);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        expectAllFit(&window, 11);
     }
 
     void resultDialogFits()
     {
         TfmEditResult dialog;
         captionResults(dialog);
-        int count = 0;
-        const QStringList cut = cutTexts(&dialog, count);
         // The done box, four result buttons, OK and Cancel.
-        QCOMPARE(count, 7);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        expectAllFit(&dialog, 7);
     }
 };
 

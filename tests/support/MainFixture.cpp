@@ -60,12 +60,18 @@ MainWindow::~MainWindow()
     fmMain->close();
 }
 
-QString MainWindow::detail(const QString& field) const
+int MainWindow::detailRow(const QString& field) const
 {
     for (int row = 0; row < G1->rowCount(); ++row)
         if (G1->fieldAt(row) == field)
-            return G1->valueAt(row);
-    return QStringLiteral("<no row>");
+            return row;
+    return -1;
+}
+
+QString MainWindow::detail(const QString& field) const
+{
+    const int row = detailRow(field);
+    return row >= 0 ? G1->valueAt(row) : QStringLiteral("<no row>");
 }
 
 void MainWindow::show()

@@ -54,6 +54,8 @@ struct MainWindow : SignedInWindow, MainControls {
 
     [[nodiscard]] const CallListQuery& list() const { return fmMain->list(); }
     [[nodiscard]] ResultDialog dialog() const { return ResultDialog(*fmEditResult); }
+    // The detail panel's row of an answer column, -1 without one.
+    [[nodiscard]] int detailRow(const QString& field) const;
     // The detail panel's value of an answer column, "<no row>" without one.
     [[nodiscard]] QString detail(const QString& field) const;
     // Shows the window and waits until it is on screen.

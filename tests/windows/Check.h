@@ -4,14 +4,15 @@
 // count of failures for the exit status.
 
 #include <cstdio>
+#include <string>
 
 namespace orvane::wintest {
 
 inline int failures = 0;
 
-inline void check(bool ok, const char* what)
+inline void check(bool ok, const std::string& what)
 {
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
     if (!ok)
         ++failures;
 }

@@ -8,6 +8,8 @@
 #include "gui/platform/CloseRequest.h"
 #include "gui/platform/MessageWindowWin.h"
 
+#include "Check.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,19 +19,12 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::wintest::check;
+using orvane::wintest::failures;
 
 namespace {
 
 using Delivery = std::pair<std::uint32_t, std::uint64_t>;
-
-int failures = 0;
-
-void check(bool ok, const std::string& what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    if (!ok)
-        ++failures;
-}
 
 // Runs the sender and dispatches the messages it sends meanwhile, as the
 // program's event loop does; its exit code, or -1 when it could not run.
@@ -104,16 +99,16 @@ int main()
 
         // Another message number reaches the handler as itself, so only the
         // close request's own number can close the program.
-        DWORD_PTR answer = 1;
-        check(SendMessageTimeoutW(handle, WM_USER + 2, 32777, 0, SMTO_ABORTIFHUNG, 5000, &answer) && answer == 0
-                  && delivered == std::vector<Delivery>{{WM_USER + 2, 32777}},
-              "WM_USER+2 with 32777 arrives as WM_USER+2 and is answered 0");
-        delivered.clear();
-        answer = 1;
-        check(SendMessageTimeoutW(handle, WM_USER + 1, 32777, 0, SMTO_ABORTIFHUNG, 5000, &answer) && answer == 0
-                  && delivered == std::vector<Delivery>{{WM_USER + 1, 32777}},
-              "the close request sent directly is answered 0");
-        delivered.clear();
+        // Sent straight to the window: answered 0 and handed on as it came.
+        const auto sendDirect = [&](UINT message) {
+            DWORD_PTR answer = 1;
+            const bool ok = SendMessageTimeoutW(handle, message, 32777, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0
+                            && answer == 0 && delivered == std::vector<Delivery>{{message, 32777}};
+            delivered.clear();
+            return ok;
+        };
+        check(sendDirect(WM_USER + 2), "WM_USER+2 with 32777 arrives as WM_USER+2 and is answered 0");
+        check(sendDirect(WM_USER + 1), "the close request sent directly is answered 0");
     }
 
     check(FindWindowW(L"TfmMain", nullptr) == nullptr, "the window goes with its owner");

@@ -74,9 +74,9 @@ void CallListQuery::setRecNo(int recNo)
     emit currentChanged();
 }
 
-bool CallListQuery::isNewCall(qint64 id) const
+bool CallListQuery::isNewRow(int row) const
 {
-    return std::binary_search(m_newCalls.cbegin(), m_newCalls.cend(), id);
+    return !m_newCalls.empty() && std::binary_search(m_newCalls.cbegin(), m_newCalls.cend(), idAt(row));
 }
 
 bool CallListQuery::lists(qint64 id) const

@@ -33,9 +33,11 @@ public:
     // again (wherever it now stands): the grid then keeps its place.
     [[nodiscard]] bool rerunKeptCurrent() const noexcept { return m_rerunKeptCurrent; }
 
-    // A call a re-run brought that the answer before it lacked; it stays new
-    // until it becomes the current record. An opening marks none.
-    [[nodiscard]] bool isNewCall(qint64 id) const;
+    // Whether the call at a row (0-based) is new: one a re-run brought that the
+    // answer before it lacked; it stays new until it becomes the current
+    // record. An opening marks none. The grid asks for every cell it paints,
+    // so no Id is read while no call is marked.
+    [[nodiscard]] bool isNewRow(int row) const;
     // How many calls the last change marked new.
     [[nodiscard]] qsizetype newCallsAdded() const noexcept { return m_newCallsAdded; }
     // Whether the open list holds the call.

@@ -1,5 +1,7 @@
 #include "core/platform/Cp949Win.h"
 
+#include "core/platform/ServerCharset.h"
+
 #include <windows.h>
 
 #include <climits>
@@ -9,16 +11,6 @@ namespace {
 
 constexpr UINT kCodePage = 949;
 constexpr char16_t kUnreadable = 0xFFFD;
-
-// What Windows' code page 949 converts but the servers' euckr does not hold;
-// the same list as the ICU form's, for the same reasons (0x80 and 0xFF are no
-// euckr bytes, the user-defined rows read as "?" elsewhere, and nothing
-// outside the Basic Multilingual Plane exists in euckr).
-bool serverRefuses(char16_t unit)
-{
-    return unit == 0x0080 || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xE000 && unit <= 0xE0BB)
-        || unit == 0xF8F7;
-}
 
 const wchar_t* wide(std::u16string_view text)
 {

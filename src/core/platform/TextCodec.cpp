@@ -1,5 +1,7 @@
 #include "core/platform/TextCodec.h"
 
+#include "core/platform/ServerCharset.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -14,21 +16,7 @@ constexpr const char* kServerEncoding = "windows-949-2000";
 // that text, never the start of the next one.
 constexpr QStringConverter::Flags kStateless = QStringConverter::Flag::Stateless;
 
-// What ICU's code page 949 converts but the servers' euckr does not hold:
-// - U+0080 and U+F8F7, which ICU writes as the single bytes 0x80 and 0xFF;
-//   euckr has no single byte above 0x7F, so a strict server refuses the
-//   write every time and a lax one stores "?".
-// - U+E000..U+E0BB, ICU's private-use characters for the user-defined rows
-//   0xC9A1..0xC9FE and 0xFEA1..0xFEFE: the server stores those pairs but has
-//   no character for them, so every other reader gets "?".
-// - Any surrogate: euckr holds nothing outside the Basic Multilingual Plane,
-//   and a lone one (half an emoji) is no character at all.
-// Everything else ICU converts, the server holds as the same bytes.
-bool serverRefuses(char16_t unit)
-{
-    return unit == 0x0080 || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xE000 && unit <= 0xE0BB)
-        || unit == 0xF8F7;
-}
+using platform::serverRefuses;
 
 enum class Scan { Ascii, Convert, Refused };
 

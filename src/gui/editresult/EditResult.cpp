@@ -35,7 +35,7 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
 {
     setObjectName(QStringLiteral("fmEditResult"));
     setWindowTitle(QStringLiteral("삼담결과 등록"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
+    setProgramIcon(this);
     setFont(koreanFont(9));
     setFixedSize(kClientWidth, kClientHeight);
 

@@ -70,7 +70,7 @@ TfmLogin::TfmLogin(SignInContext& context, QWidget* parent) : ModalForm(parent),
 {
     setObjectName(QStringLiteral("fmLogin"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
+    setProgramIcon(this);
     setFont(koreanFont(9));
     setFixedSize(kClientWidth, kClientHeight);
 

@@ -66,7 +66,7 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const
     if (role == CurrentRecordRole)
         return row == m_currentRow;
     if (role == NewCallRole)
-        return m_query.isNewCall(m_query.idAt(row));
+        return m_query.isNewRow(row);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     if (role == Qt::CheckStateRole && index.column() == Done) {

@@ -110,7 +110,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
+    setProgramIcon(this);
     setFont(koreanFont(9));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Light));

@@ -4,13 +4,10 @@
 // found, 2 bad arguments or no display.
 #include "tools/close-request/Arguments.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 

@@ -43,12 +43,19 @@ class tst_main : public QObject {
         return w.G21->model()->index(row, CallListModel::Done).data(Qt::CheckStateRole);
     }
 
-    static QString detail(const MainWindow& w, const QString& field)
+    // A key pressed and let go as the window system delivers it, with its own time.
+    static void press(QWidget* target, QKeyCombination key, quint64 timestamp, bool autoRepeat = false)
     {
-        for (int row = 0; row < w.G1->rowCount(); ++row)
-            if (w.G1->fieldAt(row) == field)
-                return w.G1->valueAt(row);
-        return QStringLiteral("<no row>");
+        QKeyEvent down(QEvent::KeyPress, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
+        down.setTimestamp(timestamp);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
+        up.setTimestamp(timestamp + 1);
+        QApplication::sendEvent(target, &up);
+        // Qt takes the modifiers of the last key press as held: a press without any lets them go.
+        QKeyEvent none(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        none.setTimestamp(timestamp + 2);
+        QApplication::sendEvent(target, &none);
     }
 
     static void renameCalls(const QString& from, const QString& to)
@@ -209,9 +216,8 @@ private slots:
         // Drawing only: the copy text holds the whole note.
         QCOMPARE(w.detail("note"), QString(note).replace(u'/', QStringLiteral("\r\n")));
         // The whole note in a hint over the cell.
-        int noteRow = 0;
-        while (g1.fieldAt(noteRow) != u"note")
-            ++noteRow;
+        const int noteRow = w.detailRow(QStringLiteral("note"));
+        QVERIFY(noteRow >= 0);
         const QRect cell = g1.visualItemRect(g1.item(noteRow, DetailPanel::Value));
         QHelpEvent help(QEvent::ToolTip, cell.center(), g1.viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(g1.viewport(), &help);
@@ -273,21 +279,6 @@ private slots:
         QCOMPARE(w.list().integer(u"Id"), ids[1]);
     }
 
-    // A key pressed and let go as the window system delivers it, with its own time.
-    static void press(QWidget* target, QKeyCombination key, quint64 timestamp, bool autoRepeat = false)
-    {
-        QKeyEvent down(QEvent::KeyPress, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
-        down.setTimestamp(timestamp);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), QString(), autoRepeat);
-        up.setTimestamp(timestamp + 1);
-        QApplication::sendEvent(target, &up);
-        // Qt takes the modifiers of the last key press as held: a press without any lets them go.
-        QKeyEvent none(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-        none.setTimestamp(timestamp + 2);
-        QApplication::sendEvent(target, &none);
-    }
-
     void shortcuts()
     {
         const qint64 first = addCall({.note = QStringLiteral("/첫 메모")});
@@ -307,9 +298,8 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("그대로"));
         press(w.G21, Qt::ControlModifier | Qt::Key_C, 1100);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("그대로"));
-        int noteRow = 0;
-        while (w.G1->fieldAt(noteRow) != u"note")
-            ++noteRow;
+        const int noteRow = w.detailRow(QStringLiteral("note"));
+        QVERIFY(noteRow >= 0);
         w.G1->selectRow(noteRow);
         press(w.G1, Qt::ControlModifier | Qt::Key_C, 1200);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\n첫 메모"));

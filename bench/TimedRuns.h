@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,13 @@
 // a shared machine, and the script's median over fresh processes alone needs
 // far more processes to settle.
 namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 // How often a process times its section: ORVANE_BENCH_RUNS, 5 by default.
 inline int timedRuns()

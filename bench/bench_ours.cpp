@@ -31,6 +31,7 @@
 // timed load (untimed), to see that the grid shows the rows.
 #include "ProcessMemory.h"
 #include "TimedRuns.h"
+#include "WindowBench.h"
 
 #include "core/AppError.h"
 #include "core/calls/CallListQuery.h"
@@ -43,17 +44,14 @@
 #include "gui/main/SignInContext.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,8 +59,12 @@
 
 using namespace orvane;
 
+using bench::Clock;
+using bench::ms;
+using bench::paintNow;
 using bench::resetPeak;
 using bench::statusKb;
+using bench::visibleRows;
 
 namespace {
 
@@ -83,12 +85,6 @@ Control* control(const QWidget& window, const char* name)
     return found;
 }
 
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 // Counts the paints of the grid's viewport, to be sure the rows were drawn.
 class PaintCounter final : public QObject {
 public:
@@ -103,22 +99,10 @@ protected:
     }
 };
 
-void waitExposed(QWidget& window)
+void exposeOrFail(QWidget& window)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
-        if (timer.elapsed() > 10'000)
-            fail(QStringLiteral("the window was not exposed within 10 s"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-// Paints the whole window now, the way the window system's request would.
-void paintNow(QWidget& window)
-{
-    window.repaint();
-    QCoreApplication::processEvents();
+    if (!bench::waitExposed(window))
+        fail(QStringLiteral("the window was not exposed within 10 s"));
 }
 
 // Reads a buffer larger than the processor's caches. Reading the answer of
@@ -139,15 +123,6 @@ private:
     std::vector<unsigned char> m_bytes = std::vector<unsigned char>(std::size_t(64) << 20, 1);
     volatile unsigned m_sink = 0;
 };
-
-int visibleRows(const QTableView& grid)
-{
-    const int first = grid.rowAt(0);
-    int last = grid.rowAt(grid.viewport()->height() - 1);
-    if (last < 0)
-        last = grid.model()->rowCount() - 1;
-    return first < 0 ? 0 : last - first + 1;
-}
 
 // The list the window sends, with the filter the window starts with,
 // composed on a connection to the server as the window does.
@@ -191,7 +166,7 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
         const SignInContext context{.CurDir = {}, .MyHost = host, .MyUCode = QStringLiteral("BENCH-NO-CALLS")};
         TfmMain warmUp(context);
         warmUp.show();
-        waitExposed(warmUp);
+        exposeOrFail(warmUp);
         paintNow(warmUp);
         if (warmUp.list().recordCount() != 0)
             fail(QStringLiteral("the warm-up counsellor has calls"));
@@ -211,7 +186,7 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
     resetPeak();
     const long peakBefore = statusKb("VmHWM");
     window.show();
-    waitExposed(window);
+    exposeOrFail(window);
     paintNow(window);
     const long peakAfter = statusKb("VmHWM");
     // The countdown's tick must not land inside a timed section.
@@ -306,9 +281,10 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
             fail(QStringLiteral("unknown command: ") + QString::fromUtf8(command.data(), qsizetype(command.size())));
         });
     } else {
-        for (int run = bench::timedRuns(); run > 0; --run)
+        const int runs = bench::timedRuns();
+        for (int run = 0; run < runs; ++run)
             timeLoad();
-        for (int run = bench::timedRuns(); run > 0; --run)
+        for (int run = 0; run < runs; ++run)
             timeRerun();
     }
 

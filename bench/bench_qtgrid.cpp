@@ -20,9 +20,9 @@
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "ProcessMemory.h"
 #include "TimedRuns.h"
+#include "WindowBench.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QSqlDatabase>
@@ -30,16 +30,18 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+using bench::Clock;
+using bench::ms;
+using bench::paintNow;
 using bench::resetPeak;
 using bench::statusKb;
+using bench::visibleRows;
 
 namespace {
 
@@ -48,18 +50,6 @@ namespace {
     std::fprintf(stderr, "bench_qtgrid: %s\n", qPrintable(text));
     std::fflush(stderr);
     std::_Exit(1);
-}
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-void paintNow(QWidget& widget)
-{
-    widget.repaint();
-    QCoreApplication::processEvents();
 }
 
 // The statement, every row fetched, and the grid painted.
@@ -71,15 +61,6 @@ void load(QSqlQueryModel& model, QTableView& view, const QString& statement, con
     while (model.canFetchMore())
         model.fetchMore();
     paintNow(view);
-}
-
-int visibleRows(const QTableView& view)
-{
-    const int first = view.rowAt(0);
-    int last = view.rowAt(view.viewport()->height() - 1);
-    if (last < 0)
-        last = view.model()->rowCount() - 1;
-    return first < 0 ? 0 : last - first + 1;
 }
 
 } // namespace
@@ -129,13 +110,8 @@ int main(int argc, char* argv[])
 
     // Qt's start-up (platform, style, fonts) before anything is measured.
     view.show();
-    QElapsedTimer exposed;
-    exposed.start();
-    while (!(view.windowHandle() && view.windowHandle()->isExposed())) {
-        if (exposed.elapsed() > 10'000)
-            fail(QStringLiteral("the grid was not exposed within 10 s"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    if (!bench::waitExposed(view))
+        fail(QStringLiteral("the grid was not exposed within 10 s"));
     paintNow(view);
 
     resetPeak();

@@ -21,7 +21,6 @@
 
 #include <mysql.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +47,6 @@ struct Walk {
     unsigned long long bytes = 0;
     unsigned long long nulls = 0;
 };
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 MYSQL_RES* runAndWalk(MYSQL* handle, const std::string& statement, Walk& walk)
 {
@@ -112,18 +106,18 @@ int main(int argc, char* argv[])
     Walk walk;
     resetPeak();
     const long before = statusKb("VmHWM");
-    auto start = std::chrono::steady_clock::now();
+    auto start = bench::Clock::now();
     MYSQL_RES* result = runAndWalk(handle, statement, walk);
-    const double coldMs = msSince(start);
+    const double coldMs = bench::ms(start, bench::Clock::now());
     const long after = statusKb("VmHWM"); // the answer is still held here
     mysql_free_result(result);
 
     std::vector<double> warm, warmCpu;
     const auto timeWarm = [&] {
         const double cpuStart = bench::cpuMs();
-        start = std::chrono::steady_clock::now();
+        start = bench::Clock::now();
         result = runAndWalk(handle, statement, walk);
-        warm.push_back(msSince(start));
+        warm.push_back(bench::ms(start, bench::Clock::now()));
         warmCpu.push_back(bench::cpuMs() - cpuStart);
         mysql_free_result(result);
         char line[96];

@@ -41,6 +41,8 @@
 #include "core/data/Statements.h"
 #include "core/platform/TextCodec.h"
 
+#include "TimedRuns.h"
+
 #include <QCoreApplication>
 
 #include <mysqld_error.h>
@@ -61,12 +63,7 @@ using namespace orvane;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Clock;
 
 // Resident memory of a process in MB, from /proc; -1 when unreadable.
 double residentMb(long pid)
@@ -121,13 +118,6 @@ int printStatement(const QString& host, const QString& ucode)
     return 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n ? (values[(n - 1) / 2] + values[n / 2]) / 2 : 0.0;
-}
-
 int repeat(const QString& host, const QString& ucode, int times, const QString& sessionStatement)
 {
     Connection connection;
@@ -140,9 +130,9 @@ int repeat(const QString& host, const QString& ucode, int times, const QString& 
     for (int i = 0; i < times; ++i) {
         const auto sent = Clock::now();
         list.open(statement);
-        latencies.push_back(ms(Clock::now() - sent));
+        latencies.push_back(bench::ms(sent, Clock::now()));
     }
-    std::printf("median_ms=%.2f rows=%d\n", median(latencies), list.recordCount());
+    std::printf("median_ms=%.2f rows=%d\n", bench::median(latencies), list.recordCount());
     return 0;
 }
 
@@ -190,10 +180,10 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
         const auto due = start + std::chrono::duration_cast<Clock::duration>(spacing * i);
         std::this_thread::sleep_until(due);
         const auto sent = Clock::now();
-        late = std::max(late, ms(sent - due));
+        late = std::max(late, bench::ms(due, sent));
         try {
             p.list->refresh();
-            latencies.push_back(ms(Clock::now() - sent));
+            latencies.push_back(bench::ms(sent, Clock::now()));
             rows += p.list->recordCount();
         } catch (const AppError& error) {
             std::fprintf(stderr, "load_clients: %s: %s\n", qPrintable(p.ucode), qPrintable(error.text()));
@@ -205,7 +195,7 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
     const double listsCpu = std::max(0.0, cpu - idlePerSecond * seconds);
 
     const auto n = latencies.size();
-    const double middle = median(latencies);
+    const double middle = bench::median(latencies);
     std::sort(latencies.begin(), latencies.end());
     // Nearest rank: the 99th percentile from 100 lists on, else the slowest.
     const bool enough = n >= 100;

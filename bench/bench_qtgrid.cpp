@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
     if (!db.isValid())
         fail(QStringLiteral("Qt has no MySQL driver (Debian package libqt6sql6-mysql)"));
     db.setHostName(args[0]);
-    db.setPort(3306);
+    db.setPort(ORVANE_DB_PORT);
     db.setUserName(args[1]);
     db.setPassword(args[2]);
     db.setDatabaseName(args[3]);

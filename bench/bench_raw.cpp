@@ -100,7 +100,7 @@ int main(int argc, char* argv[])
     mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(handle, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_options(handle, MYSQL_OPT_PROTOCOL, &tcp);
-    if (!mysql_real_connect(handle, host, user, password, database, 3306, nullptr, CLIENT_FOUND_ROWS))
+    if (!mysql_real_connect(handle, host, user, password, database, ORVANE_DB_PORT, nullptr, CLIENT_FOUND_ROWS))
         fail(handle, "connect");
 
     Walk walk;

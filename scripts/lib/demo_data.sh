@@ -59,7 +59,7 @@ _demo_restore_one() {
 }
 
 demo_data_load() {
-    db_root directory "$1" <"$ORVANE_ROOT/db/demo-seed-directory.sql"
+    with_addresses <"$ORVANE_ROOT/db/demo-seed-directory.sql" | db_root directory "$1"
     db_root counselling "$1" <"$ORVANE_ROOT/db/demo-seed-counselling.sql"
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Korean locale the demo and the tour run under. Source this file; it
-# defines functions and constants and runs nothing.
+# defines functions and constants and runs nothing. packages.sh generates it
+# where it is missing (ensure_packages --locale).
 #
-#   ORVANE_LOCALE           ko_KR.UTF-8
-#   ensure_korean_locale    generate it where missing (as root), or say how
-#                           and exit 1
+#   ORVANE_LOCALE            ko_KR.UTF-8
+#   korean_locale_present    true when it is generated
+#   require_korean_locale    say how to get it and exit 1 when it is missing
 
 set -euo pipefail
 
@@ -13,30 +14,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/say.sh"
 
 ORVANE_LOCALE=ko_KR.UTF-8
 
-_korean_locale_present() {
+# The list's date column follows the system's short date, and xdotool reads
+# the Hangul it types through the locale: both need ko_KR.UTF-8 generated.
+korean_locale_present() {
     # locale -a spells it ko_KR.utf8
     locale -a 2>/dev/null | grep -qixE 'ko_KR\.utf-?8'
 }
 
-# The list's date column follows the system's short date, and xdotool reads
-# the Hangul it types through the locale: both need ko_KR.UTF-8 generated.
-ensure_korean_locale() {
-    _korean_locale_present && return 0
-    if ((EUID != 0)); then
-        say "The locale $ORVANE_LOCALE is missing. Generate it with:"
-        say "  sudo sed -i 's/^# *ko_KR.UTF-8 UTF-8/ko_KR.UTF-8 UTF-8/' /etc/locale.gen && sudo locale-gen --keep-existing"
-        exit 1
-    fi
-    say "Generating the locale $ORVANE_LOCALE"
-    if grep -qE '^# *ko_KR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-        sed -i 's/^# *ko_KR\.UTF-8 UTF-8/ko_KR.UTF-8 UTF-8/' /etc/locale.gen
-    elif ! grep -qE '^ko_KR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-        echo 'ko_KR.UTF-8 UTF-8' >>/etc/locale.gen
-    fi
-    # --keep-existing: the other locales of the machine stay as they are.
-    locale-gen --keep-existing >&2
-    if ! _korean_locale_present; then
-        say "locale-gen did not make $ORVANE_LOCALE"
-        exit 1
-    fi
+require_korean_locale() {
+    korean_locale_present && return 0
+    say "The locale $ORVANE_LOCALE is missing: scripts/demo or scripts/test makes it"
+    exit 1
 }

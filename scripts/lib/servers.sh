@@ -13,10 +13,12 @@
 #   db_socket NAME STATEDIR                          its unix socket path
 #   db_root NAME STATEDIR [MARIADB ARGS...]          the mariadb client as root
 #                                                    over that socket, UTF-8
+#   with_addresses < FILE                            FILE with @ORVANE_KEY@ put
+#                                                    in for the settings below
 #
-# Settings, from config/servers.env: ORVANE_DB_PORT, ORVANE_DB_USER and, for
-# the directory and the counselling server, ORVANE_<SERVER>_ADDRESS,
-# _PASSWORD and _DATABASE.
+# Settings, from config/servers.env: ORVANE_DB_PORT, ORVANE_DB_USER, for the
+# directory and the counselling server ORVANE_<SERVER>_ADDRESS, _PASSWORD and
+# _DATABASE, and ORVANE_UNREACHABLE_ADDRESS.
 #
 # Layout of one server below STATEDIR:
 #   STATEDIR/NAME/data/           the data folder
@@ -61,7 +63,8 @@ _servers_read_settings() {
     read_env_file "$file" || return 1
     for key in ORVANE_DB_PORT ORVANE_DB_USER \
         ORVANE_DIRECTORY_ADDRESS ORVANE_DIRECTORY_PASSWORD ORVANE_DIRECTORY_DATABASE \
-        ORVANE_COUNSELLING_ADDRESS ORVANE_COUNSELLING_PASSWORD ORVANE_COUNSELLING_DATABASE; do
+        ORVANE_COUNSELLING_ADDRESS ORVANE_COUNSELLING_PASSWORD ORVANE_COUNSELLING_DATABASE \
+        ORVANE_UNREACHABLE_ADDRESS; do
         if [[ -z "${!key:-}" ]]; then
             say "$file does not set $key"
             return 1
@@ -71,6 +74,22 @@ _servers_read_settings() {
 _servers_read_settings || return 1
 
 _db_dir() { printf '%s/%s' "$2" "$1"; }
+
+# Copies stdin to stdout with every @ORVANE_KEY@ of an address setting put in,
+# so that seeds name the servers config/servers.env defines.
+with_addresses() {
+    sed -e "s/@ORVANE_DIRECTORY_ADDRESS@/$ORVANE_DIRECTORY_ADDRESS/g" \
+        -e "s/@ORVANE_COUNSELLING_ADDRESS@/$ORVANE_COUNSELLING_ADDRESS/g" \
+        -e "s/@ORVANE_UNREACHABLE_ADDRESS@/$ORVANE_UNREACHABLE_ADDRESS/g"
+}
+
+# The server binary: Debian puts it in /usr/sbin, which is not on a normal
+# user's PATH.
+_mariadbd() {
+    local found
+    found="$(PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" command -v mariadbd || true)"
+    printf '%s' "${found:-mariadbd}"
+}
 
 # The socket lies in the server's folder unless that path is too long for a
 # unix socket (about 107 bytes); then a short name in /tmp derived from it.
@@ -260,7 +279,7 @@ db_start() {
     rm -f "$sock"
     (
         _close_extra_fds
-        exec setsid mariadbd "${server_args[@]}"
+        exec setsid "$(_mariadbd)" "${server_args[@]}"
     ) </dev/null >>"$dir/error.log" 2>&1 &
 
     # Wait until it answers on its socket: at most 30 s.

@@ -2,15 +2,20 @@
 
 #include "core/data/Connection.h"
 #include "core/data/ServerSettings.h"
+#include "support/TestServers.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace orvane::test {
 
-// The counselling server scripts/test starts (the directory server is the
-// program's own compiled-in one).
-inline const QString kCounsellingHost = QString::fromLatin1(servers::localCounsellingAddress);
+// The servers scripts/test starts (the program's directory server is its own
+// compiled-in one), an address where none runs and one where the tests
+// listen without answering.
+inline const QString kDirectoryHost = QString::fromLatin1(addresses::directory);
+inline const QString kCounsellingHost = QString::fromLatin1(addresses::counselling);
+inline const QString kUnreachableHost = QString::fromLatin1(addresses::unreachable);
+inline const QString kSilentHost = QString::fromLatin1(addresses::silent);
 
 // The two servers scripts/test starts. Fixtures are written through the
 // program's own connection class, as the account the program uses.

@@ -60,6 +60,17 @@ Connection::~Connection() = default;
 
 void Connection::connect(const ConnectionProfile& profile)
 {
+    // Whatever fails here leaves no session: the caller may tell the user to
+    // check the way to the server rather than what was sent.
+    try {
+        open(profile);
+    } catch (const DbError& error) {
+        throw DbError(error.code(), error.text(), DbError::Stage::Connect);
+    }
+}
+
+void Connection::open(const ConnectionProfile& profile)
+{
     disconnect();
     m_profile = profile;
     // The client library takes an empty host as its local socket, which would

@@ -42,6 +42,7 @@ private:
         void operator()(st_mysql* handle) const noexcept;
     };
 
+    void open(const ConnectionProfile& profile);
     void reconnectIfLost();
     void send(const QString& sql);
     [[noreturn]] void fail();

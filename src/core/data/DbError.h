@@ -8,14 +8,22 @@ namespace orvane {
 // and error number (0 for failures this layer detects itself).
 class DbError final : public AppError {
 public:
-    DbError(unsigned int code, const QString& text) : AppError(text), m_code(code) {}
+    enum class Stage {
+        Statement,
+        Connect, // no session was made: the server was not reached or refused us
+    };
+
+    DbError(unsigned int code, const QString& text, Stage stage = Stage::Statement)
+        : AppError(text), m_code(code), m_stage(stage) {}
 
     [[nodiscard]] unsigned int code() const noexcept { return m_code; }
+    [[nodiscard]] Stage stage() const noexcept { return m_stage; }
     // The connection is gone: the statement may or may not have reached the server.
     [[nodiscard]] bool connectionLost() const noexcept;
 
 private:
     unsigned int m_code;
+    Stage m_stage;
 };
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "gui/login/login.h"
 
 #include "core/data/ConnectionProfile.h"
+#include "core/data/DbError.h"
 #include "core/data/Statements.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
@@ -162,9 +163,14 @@ void TfmLogin::bnOKClick()
     try {
         signIn();
     } catch (const std::exception& error) {
-        // The statement is shown with the password masked, then why it failed.
+        // The statement is shown with the password masked, then why it failed;
+        // a server not reached gets a word in Korean first.
         const QString statement = Q11.statement().shownText;
-        showMessage(statement.isEmpty() ? errorText(error) : statement + u'\n' + errorText(error));
+        QString text = statement.isEmpty() ? errorText(error) : statement + u'\n' + errorText(error);
+        if (const auto* db = dynamic_cast<const DbError*>(&error); db && db->stage() == DbError::Stage::Connect)
+            text.prepend(QStringLiteral("서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 "
+                                        "주십시오.\n\n"));
+        showMessage(text);
         setModalResult(mrCancel);
     }
 }

@@ -300,10 +300,10 @@ private slots:
     {
         Connection c;
         try {
-            c.connect(ConnectionProfile::counselling(QStringLiteral("127.0.0.3")));
+            c.connect(ConnectionProfile::counselling(kUnreachableHost));
             QFAIL("connected to an address where nothing listens");
         } catch (const DbError& error) {
-            QVERIFY2(error.text().contains(QStringLiteral("127.0.0.3")), qPrintable(error.text()));
+            QVERIFY2(error.text().contains(kUnreachableHost), qPrintable(error.text()));
         }
         QVERIFY(!c.isConnected());
         QCOMPARE(c.escape(QStringLiteral("it's")), QStringLiteral("it\\'s"));
@@ -326,11 +326,11 @@ private slots:
     {
         // Accepts the connection (the kernel does) and never answers.
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.4")), 3306));
+        QVERIFY(silent.listen(QHostAddress(kSilentHost), servers::port));
         Connection c;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY_THROWS_EXCEPTION(DbError, c.connect(ConnectionProfile::counselling(QStringLiteral("127.0.0.4"))));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.connect(ConnectionProfile::counselling(kSilentHost)));
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 14500 && elapsed < 30000, qPrintable(QString::number(elapsed)));
     }

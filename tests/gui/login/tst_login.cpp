@@ -23,6 +23,9 @@ namespace {
 const QString kMaskedLookup = QStringLiteral(
     "SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S ON S.scode=M.scode "
     "WHERE user='%1' AND password='****';");
+// The first line of every message about a server that was not reached.
+const QString kNotReached = QStringLiteral(
+    "서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 주십시오.\n\n");
 
 struct Outcome {
     QStringList messages;
@@ -79,7 +82,7 @@ private slots:
         clearCounselling();
         addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), kCounsellingHost);
         addManager(QStringLiteral("nohost"), QStringLiteral("pass"), QStringLiteral("S9"), QString());
-        addManager(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("S3"), QStringLiteral("127.0.0.3"));
+        addManager(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("S3"), kUnreachableHost);
         addManager(QStringLiteral("이상담원"), QStringLiteral("비밀번호"), QStringLiteral("S1"), QString());
         addCounsellor(QStringLiteral("C01"), QStringLiteral("박상담"), QStringLiteral("01012345678"));
         addCounsellor(QStringLiteral("C02"), QStringLiteral("최상담"), QStringLiteral("010-2222-3333"));
@@ -160,7 +163,8 @@ private slots:
         QTest::newRow("phone with %s") << "kim1" << "pass" << "%s%d'0123456"
                                        << "사용자폰이[%s%d'0123456] 등록되어 있지 않습니다." << "counselling";
         QTest::newRow("no server row") << "nohost" << "pass" << "01012345678"
-                                       << kMaskedLookup.arg("nohost") + "\n서버 주소가 비어 있어 접속할 수 없습니다."
+                                       << kNotReached + kMaskedLookup.arg("nohost")
+                                              + "\n서버 주소가 비어 있어 접속할 수 없습니다."
                                        << "";
     }
     void failures()
@@ -192,11 +196,11 @@ private slots:
         const Outcome outcome = signIn(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("01012345678"));
         QCOMPARE(outcome.messages.size(), 1);
         const QString text = outcome.messages.first();
-        QVERIFY2(text.startsWith(kMaskedLookup.arg("downhost") + u'\n'), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("127.0.0.3")), qPrintable(text));
+        QVERIFY2(text.startsWith(kNotReached + kMaskedLookup.arg("downhost") + u'\n'), qPrintable(text));
+        QVERIFY2(text.contains(kUnreachableHost), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("'pass'")));
         QCOMPARE(outcome.result, int(ModalForm::mrCancel));
-        QCOMPARE(m_context.MyHost, QStringLiteral("127.0.0.3"));
+        QCOMPARE(m_context.MyHost, kUnreachableHost);
         expectNoConnectionsLeft();
     }
 
@@ -206,8 +210,9 @@ private slots:
         const Outcome outcome = signIn(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("01012345678"));
         serverControl(QStringLiteral("start"), QStringLiteral("directory"));
         QCOMPARE(outcome.messages.size(), 1);
-        // No statement yet: the client's own text alone, never an empty box.
-        QVERIFY2(outcome.messages.first().contains(QStringLiteral("127.0.0.1")), qPrintable(outcome.messages.first()));
+        // No statement yet: the client's own text after the Korean line, never an empty box.
+        QVERIFY2(outcome.messages.first().startsWith(kNotReached), qPrintable(outcome.messages.first()));
+        QVERIFY2(outcome.messages.first().contains(kDirectoryHost), qPrintable(outcome.messages.first()));
         QVERIFY(!outcome.messages.first().contains(QStringLiteral("SELECT")));
         QCOMPARE(outcome.result, int(ModalForm::mrCancel));
     }

@@ -520,7 +520,7 @@ private slots:
     void failedConnectRunsNothing()
     {
         addCall({});
-        MainWindow w(QStringLiteral("127.0.0.3"));
+        MainWindow w(kUnreachableHost);
         ModalDriver driver;
         w.show();
         QCOMPARE(driver.texts(), QStringList{"서버접속에러"});

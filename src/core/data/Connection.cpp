@@ -11,11 +11,6 @@
 
 namespace orvane {
 
-bool DbError::connectionLost() const noexcept
-{
-    return m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST || m_code == CR_SERVER_LOST_EXTENDED;
-}
-
 void Connection::Close::operator()(MYSQL* handle) const noexcept
 {
     mysql_close(handle);
@@ -105,7 +100,9 @@ void Connection::open(const ConnectionProfile& profile)
         throw libraryError(handle.get());
     // Statements have no time limit, so a server whose machine or network path
     // vanished would otherwise hold the window for the system's 2 hours and more.
-    platform::enableKeepAlive(mysql_get_socket(handle.get()));
+    if (const auto refusal = platform::enableKeepAlive(mysql_get_socket(handle.get())))
+        throw DbError(0, QStringLiteral("서버 연결에 끊김 감지(%1)를 설정하지 못했습니다: %2")
+                             .arg(QLatin1StringView(refusal->option), qt_error_string(refusal->error)));
     m_handle = std::move(handle);
     m_state = State::Open;
 }

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-#include <variant>
-#include <vector>
-
 namespace orvane {
 
 class Connection;
@@ -17,11 +14,6 @@ struct Statement {
 
     [[nodiscard]] bool isEmpty() const noexcept { return text.isEmpty(); }
 };
-
-// Positional substitution into a fixed template: each %s takes the next text
-// and each %d the next integer. Substituted values are never scanned again.
-using StatementValue = std::variant<QString, qint64>;
-[[nodiscard]] QString substitute(QStringView format, const std::vector<StatementValue>& values);
 
 // The statements the program sends. Text values are escaped by the connection
 // that will run them.

@@ -6,6 +6,32 @@
 
 namespace orvane {
 
+QString substitute(QStringView format, const std::vector<TextValue>& values)
+{
+    QString out;
+    out.reserve(format.size());
+    std::size_t next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size() && next < values.size()) {
+            const QChar kind = format.at(i + 1);
+            if (kind == u's' && std::holds_alternative<QString>(values[next])) {
+                out += std::get<QString>(values[next++]);
+                ++i;
+                continue;
+            }
+            if (kind == u'd' && std::holds_alternative<qint64>(values[next])) {
+                out += QString::number(std::get<qint64>(values[next++]));
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    Q_ASSERT(next == values.size());
+    return out;
+}
+
 QString AddToHiphone(const QString& s)
 {
     const qsizetype len = s.size();

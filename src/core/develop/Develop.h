@@ -5,7 +5,16 @@
 #include <QString>
 #include <QTime>
 
+#include <variant>
+#include <vector>
+
 namespace orvane {
+
+// Positional substitution into a fixed text, for statements and messages
+// alike: each %s takes the next text and each %d the next integer.
+// Substituted values are never scanned again.
+using TextValue = std::variant<QString, qint64>;
+[[nodiscard]] QString substitute(QStringView format, const std::vector<TextValue>& values);
 
 // Inserts hyphens into a phone number by position only: "0" numbers of nine
 // or more characters split as area-exchange-line (Seoul's "02" has a

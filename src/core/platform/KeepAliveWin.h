@@ -1,8 +1,10 @@
 #pragma once
 
 // Keep-alive probes on a Windows socket, without Qt so the Windows tests run
-// it as the program does; SocketOptions.cpp turns a refusal into the failed
-// connect.
+// it as the program does; the connection turns a refusal into a
+// failed connect.
+
+#include "core/platform/SocketOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +17,6 @@ struct KeepAliveTimes {
     int interval;      // between unanswered probes
     int probes;        // unanswered probes before the connection is given up
     int maxRetransmit; // how long sent data may go unacknowledged
-};
-
-// What the socket refused: the setting's name and the WSA error code.
-struct KeepAliveRefusal {
-    const char* option;
-    int error;
 };
 
 // The SOCKET as a number, as mysql_get_socket gives it.

@@ -1,11 +1,6 @@
 #include "core/platform/SocketOptions.h"
 
-#include "core/data/DbError.h"
-
-#include <QString>
-
 #include <cerrno>
-#include <cstring>
 
 #ifdef _WIN32
 #include "core/platform/KeepAliveWin.h"
@@ -18,12 +13,6 @@
 namespace orvane::platform {
 namespace {
 
-[[noreturn]] void refused(const char* option, const QString& reason)
-{
-    throw DbError(0, QStringLiteral("서버 연결에 끊김 감지(%1)를 설정하지 못했습니다: %2")
-                         .arg(QLatin1StringView(option), reason));
-}
-
 int seconds(std::chrono::seconds value)
 {
     return static_cast<int>(value.count());
@@ -35,35 +24,38 @@ int seconds(std::chrono::seconds value)
 
 namespace {
 
-void set(NativeSocket socket, int level, int option, int value, const char* name)
+// The first setting the socket refuses ends the list.
+bool set(NativeSocket socket, int level, int option, int value, const char* name,
+         std::optional<KeepAliveRefusal>& refusal)
 {
-    if (setsockopt(socket, level, option, &value, sizeof value) != 0) {
-        const int error = errno;
-        refused(name, QString::fromLocal8Bit(std::strerror(error)));
-    }
+    if (setsockopt(socket, level, option, &value, sizeof value) == 0)
+        return true;
+    refusal = KeepAliveRefusal{name, errno};
+    return false;
 }
 
 } // namespace
 
-void enableKeepAlive(NativeSocket socket)
+std::optional<KeepAliveRefusal> enableKeepAlive(NativeSocket socket)
 {
-    set(socket, SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE");
-    set(socket, IPPROTO_TCP, TCP_KEEPIDLE, seconds(kKeepAliveIdle), "TCP_KEEPIDLE");
-    set(socket, IPPROTO_TCP, TCP_KEEPINTVL, seconds(kKeepAliveInterval), "TCP_KEEPINTVL");
-    set(socket, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT");
-    // In milliseconds, unlike the others.
-    set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()),
-        "TCP_USER_TIMEOUT");
+    std::optional<KeepAliveRefusal> refusal;
+    // User time-out in milliseconds, unlike the others.
+    set(socket, SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE", refusal)
+        && set(socket, IPPROTO_TCP, TCP_KEEPIDLE, seconds(kKeepAliveIdle), "TCP_KEEPIDLE", refusal)
+        && set(socket, IPPROTO_TCP, TCP_KEEPINTVL, seconds(kKeepAliveInterval), "TCP_KEEPINTVL", refusal)
+        && set(socket, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT", refusal)
+        && set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT,
+               static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()), "TCP_USER_TIMEOUT", refusal);
+    return refusal;
 }
 
 #else
 
-void enableKeepAlive(NativeSocket socket)
+std::optional<KeepAliveRefusal> enableKeepAlive(NativeSocket socket)
 {
     const KeepAliveTimes times{seconds(kKeepAliveIdle), seconds(kKeepAliveInterval), kKeepAliveProbes,
                                seconds(kUserTimeout)};
-    if (const std::optional<KeepAliveRefusal> refusal = applyKeepAlive(socket, times))
-        refused(refusal->option, qt_error_string(refusal->error));
+    return applyKeepAlive(socket, times);
 }
 
 #endif

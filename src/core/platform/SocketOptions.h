@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #ifdef _WIN32
 #include <cstdint>
 #endif
@@ -25,10 +26,17 @@ inline constexpr int kKeepAliveProbes = 3;
 // no probes run; while probes run it is their deadline too.
 inline constexpr std::chrono::seconds kUserTimeout{60};
 
-// Turns on keep-alive probes with the times above on a connected TCP socket.
-// A socket that refuses them is a failed connect (DbError, code 0): it would
-// still work, but a dead peer would then block the caller for hours, and that
-// must not go unnoticed.
-void enableKeepAlive(NativeSocket socket);
+// A setting the socket refused: its name and the system's error code (errno,
+// or on Windows the WSA code).
+struct KeepAliveRefusal {
+    const char* option;
+    int error;
+};
+
+// Turns on keep-alive probes with the times above on a connected TCP socket,
+// or says which setting the socket refused. The connection would still work
+// then, but a dead peer would block the caller for hours, so the caller
+// treats a refusal as a failed connect.
+[[nodiscard]] std::optional<KeepAliveRefusal> enableKeepAlive(NativeSocket socket);
 
 } // namespace orvane::platform

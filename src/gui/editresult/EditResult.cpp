@@ -1,6 +1,6 @@
 #include "gui/editresult/EditResult.h"
 
-#include "core/data/Statements.h"
+#include "core/develop/Develop.h"
 #include "core/platform/TextCodec.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"

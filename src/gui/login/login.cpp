@@ -3,6 +3,7 @@
 #include "core/data/ConnectionProfile.h"
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
+#include "core/develop/Develop.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"

@@ -72,14 +72,6 @@ private slots:
         QCOMPARE(statement.text, text);
         QCOMPARE(statement.shownText, shown);
     }
-
-    void substitutionTakesValuesInOrderAndNeverRescansThem()
-    {
-        QCOMPARE(substitute(u"a=%s b=%d c=%s", {QStringLiteral("%d"), qint64(-5), QStringLiteral("%s")}),
-                 QStringLiteral("a=%d b=-5 c=%s"));
-        // A marker of the other kind, or one with no value left, is kept as written.
-        QCOMPARE(substitute(u"%d %s 100%", {QStringLiteral("x")}), QStringLiteral("%d x 100%"));
-    }
 };
 
 QTEST_GUILESS_MAIN(tst_statements)

@@ -4,7 +4,7 @@
 
 using namespace orvane;
 
-class TestDevelop final : public QObject {
+class tst_develop final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,9 +19,10 @@ private slots:
     void hoursAndMinutes();
     void recordCountFormat_data();
     void recordCountFormat();
+    void substitutionTakesValuesInOrderAndNeverRescansThem();
 };
 
-void TestDevelop::addToHiphone_data()
+void tst_develop::addToHiphone_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
@@ -40,14 +41,14 @@ void TestDevelop::addToHiphone_data()
     QTest::newRow("already hyphenated") << "010-1234-5678" << "010--1234--5678";
 }
 
-void TestDevelop::addToHiphone()
+void tst_develop::addToHiphone()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(AddToHiphone(input), expected);
 }
 
-void TestDevelop::time5Str_data()
+void tst_develop::time5Str_data()
 {
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("expected");
@@ -57,14 +58,14 @@ void TestDevelop::time5Str_data()
     QTest::newRow("last second") << QTime(23, 59, 59) << "23:59:59";
 }
 
-void TestDevelop::time5Str()
+void tst_develop::time5Str()
 {
     QFETCH(QTime, time);
     QFETCH(QString, expected);
     QCOMPARE(GetTime5Str(time), expected);
 }
 
-void TestDevelop::lDate5Str_data()
+void tst_develop::lDate5Str_data()
 {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<int>("days");
@@ -83,7 +84,7 @@ void TestDevelop::lDate5Str_data()
     QTest::newRow("no leap day") << QDateTime(QDate(2023, 2, 28), noon) << 1 << "2023-03-01";
 }
 
-void TestDevelop::lDate5Str()
+void tst_develop::lDate5Str()
 {
     QFETCH(QDateTime, now);
     QFETCH(int, days);
@@ -91,7 +92,7 @@ void TestDevelop::lDate5Str()
     QCOMPARE(GetLDate5Str(now, days), expected);
 }
 
-void TestDevelop::noArgumentFormsUseTheLocalClock()
+void tst_develop::noArgumentFormsUseTheLocalClock()
 {
     // Read the clock on both sides so a second or midnight tick in between
     // cannot make this fail.
@@ -108,7 +109,7 @@ void TestDevelop::noArgumentFormsUseTheLocalClock()
              qPrintable(date));
 }
 
-void TestDevelop::hoursAndMinutes_data()
+void tst_develop::hoursAndMinutes_data()
 {
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("expected");
@@ -120,14 +121,14 @@ void TestDevelop::hoursAndMinutes_data()
     QTest::newRow("empty (NULL)") << "" << "";
 }
 
-void TestDevelop::hoursAndMinutes()
+void tst_develop::hoursAndMinutes()
 {
     QFETCH(QString, time);
     QFETCH(QString, expected);
     QCOMPARE(orvane::hoursAndMinutes(time), expected);
 }
 
-void TestDevelop::recordCountFormat_data()
+void tst_develop::recordCountFormat_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("text");
@@ -138,12 +139,20 @@ void TestDevelop::recordCountFormat_data()
     QTest::newRow("round") << 1000000000 << "1E9";
 }
 
-void TestDevelop::recordCountFormat()
+void tst_develop::recordCountFormat()
 {
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(formatRecordCount(count, QLocale(QLocale::English, QLocale::UnitedStates)), text);
 }
 
-QTEST_APPLESS_MAIN(TestDevelop)
+void tst_develop::substitutionTakesValuesInOrderAndNeverRescansThem()
+{
+    QCOMPARE(substitute(u"a=%s b=%d c=%s", {QStringLiteral("%d"), qint64(-5), QStringLiteral("%s")}),
+             QStringLiteral("a=%d b=-5 c=%s"));
+    // A marker of the other kind, or one with no value left, is kept as written.
+    QCOMPARE(substitute(u"%d %s 100%", {QStringLiteral("x")}), QStringLiteral("%d x 100%"));
+}
+
+QTEST_APPLESS_MAIN(tst_develop)
 #include "tst_develop.moc"

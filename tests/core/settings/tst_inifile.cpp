@@ -72,7 +72,7 @@ private:
 
 Q_DECLARE_METATYPE(BoolRead)
 
-class TestIniFile final : public QObject {
+class tst_inifile final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -91,7 +91,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestIniFile::read_data()
+void tst_inifile::read_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("section");
@@ -207,7 +207,7 @@ void TestIniFile::read_data()
     value("99999999999", "99999999999", QStringLiteral("99999999999"), BoolRead::Default);
 }
 
-void TestIniFile::read()
+void tst_inifile::read()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, section);
@@ -229,7 +229,7 @@ void TestIniFile::read()
     }
 }
 
-void TestIniFile::write_data()
+void tst_inifile::write_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
@@ -293,7 +293,7 @@ void TestIniFile::write_data()
         << QByteArray("[Other]\rx=1\r[Login]\rPassword=pw\r") << QString();
 }
 
-void TestIniFile::write()
+void tst_inifile::write()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
@@ -313,7 +313,7 @@ void TestIniFile::write()
     QCOMPARE(ini.ReadString(section, key, kDefault), readBack.isNull() ? value : readBack);
 }
 
-void TestIniFile::newFileIsPrivateExistingKeepsMode()
+void tst_inifile::newFileIsPrivateExistingKeepsMode()
 {
     const QString path = m_dir.filePath(QStringLiteral("mode.ini"));
     IniFile ini(path);
@@ -326,7 +326,7 @@ void TestIniFile::newFileIsPrivateExistingKeepsMode()
     QCOMPARE(readFile(path), QByteArray("[Login]\nSave=0\n"));
 }
 
-void TestIniFile::rewriteKeepsPermissions_data()
+void tst_inifile::rewriteKeepsPermissions_data()
 {
     QTest::addColumn<int>("before"); // -1: no file yet
     QTest::addColumn<int>("umaskBits");
@@ -345,7 +345,7 @@ void TestIniFile::rewriteKeepsPermissions_data()
     QTest::newRow("0000") << 0000 << 0 << true << 0000;
 }
 
-void TestIniFile::rewriteKeepsPermissions()
+void tst_inifile::rewriteKeepsPermissions()
 {
     QFETCH(int, before);
     QFETCH(int, umaskBits);
@@ -375,7 +375,7 @@ void TestIniFile::rewriteKeepsPermissions()
              QStringList{QStringLiteral("mode.ini")});
 }
 
-void TestIniFile::refusedWriteThrows_data()
+void tst_inifile::refusedWriteThrows_data()
 {
     QTest::addColumn<QString>("path");
     // Root may write anywhere on disk; nothing can be created under /proc.
@@ -383,14 +383,14 @@ void TestIniFile::refusedWriteThrows_data()
     QTest::newRow("folder refusing files") << QStringLiteral("/proc/OrvaneViewer.ini");
 }
 
-void TestIniFile::refusedWriteThrows()
+void tst_inifile::refusedWriteThrows()
 {
     QFETCH(QString, path);
     IniFile ini(path);
     QCOMPARE(writeError(ini, QStringLiteral("UserId")), QStringLiteral("Unable to write to ") + path);
 }
 
-void TestIniFile::refusedWriteKeepsEarlierKeys()
+void tst_inifile::refusedWriteKeepsEarlierKeys()
 {
     const QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refused.ini"));
@@ -408,5 +408,5 @@ void TestIniFile::refusedWriteKeepsEarlierKeys()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("refused.ini")});
 }
 
-QTEST_APPLESS_MAIN(TestIniFile)
+QTEST_APPLESS_MAIN(tst_inifile)
 #include "tst_inifile.moc"

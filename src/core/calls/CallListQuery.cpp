@@ -2,9 +2,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
-#include <iterator>
-
 namespace orvane {
 
 namespace {
@@ -28,8 +25,7 @@ void CallListQuery::open(Statement statement)
     // shows that no list is open.
     const auto changed = qScopeGuard([this] { emit currentChanged(); });
     m_rerunKeptCurrent = false;
-    m_sortedIds.clear();
-    m_newCalls.clear();
+    m_marks.open({});
     m_newCallsAdded = 0;
     m_idColumn = -1;
     replaceList([&] {
@@ -76,12 +72,7 @@ void CallListQuery::setRecNo(int recNo)
 
 bool CallListQuery::isNewRow(int row) const
 {
-    return !m_newCalls.empty() && std::binary_search(m_newCalls.cbegin(), m_newCalls.cend(), idAt(row));
-}
-
-bool CallListQuery::lists(qint64 id) const
-{
-    return std::binary_search(m_sortedIds.cbegin(), m_sortedIds.cend(), id);
+    return m_marks.anyNew() && m_marks.isNew(idAt(row));
 }
 
 qint64 CallListQuery::idAt(int row) const
@@ -94,36 +85,21 @@ void CallListQuery::markNewCalls(bool rerun)
 {
     const ResultSet* answer = m_query.result();
     m_idColumn = answer ? answer->findColumn(kIdColumn) : -1;
-    // Read as the answer was indexed; the server mostly answers in Id order.
+    // Read as the answer was indexed.
     std::vector<qint64> ids = m_query.takeKeys();
-    if (!std::is_sorted(ids.cbegin(), ids.cend()))
-        std::sort(ids.begin(), ids.end());
-    std::vector<qint64> marks;
-    m_newCallsAdded = 0;
     if (rerun) {
-        // Still listed of the marks before, and those the answer before lacked.
-        std::vector<qint64> added;
-        std::set_difference(ids.cbegin(), ids.cend(), m_sortedIds.cbegin(), m_sortedIds.cend(),
-                            std::back_inserter(added));
-        std::vector<qint64> kept;
-        std::set_intersection(m_newCalls.cbegin(), m_newCalls.cend(), ids.cbegin(), ids.cend(),
-                              std::back_inserter(kept));
-        std::set_union(kept.cbegin(), kept.cend(), added.cbegin(), added.cend(), std::back_inserter(marks));
-        m_newCallsAdded = qsizetype(added.size());
+        m_newCallsAdded = m_marks.rerun(std::move(ids));
+    } else {
+        m_marks.open(std::move(ids));
+        m_newCallsAdded = 0;
     }
-    m_sortedIds = std::move(ids);
-    m_newCalls = std::move(marks);
     unmarkCurrent();
 }
 
 void CallListQuery::unmarkCurrent()
 {
-    if (m_query.recNo() <= 0)
-        return;
-    const qint64 current = idAt(m_query.recNo() - 1);
-    const auto found = std::lower_bound(m_newCalls.begin(), m_newCalls.end(), current);
-    if (found != m_newCalls.end() && *found == current)
-        m_newCalls.erase(found);
+    if (m_query.recNo() > 0)
+        m_marks.unmark(idAt(m_query.recNo() - 1));
 }
 
 } // namespace orvane

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/calls/NewCallMarks.h"
 #include "core/data/SqlQuery.h"
 
 #include <QObject>
-
-#include <vector>
 
 namespace orvane {
 
@@ -41,7 +40,7 @@ public:
     // How many calls the last change marked new.
     [[nodiscard]] qsizetype newCallsAdded() const noexcept { return m_newCallsAdded; }
     // Whether the open list holds the call.
-    [[nodiscard]] bool lists(qint64 id) const;
+    [[nodiscard]] bool lists(qint64 id) const { return m_marks.lists(id); }
     // The Id of a row (0-based), 0 without one.
     [[nodiscard]] qint64 idAt(int row) const;
 
@@ -65,16 +64,14 @@ private:
     template <typename Change>
     void replaceList(Change&& change);
 
-    // The answer's Ids, sorted, to tell the calls the next answer adds; and
-    // the calls marked new, sorted.
+    // The answer's Ids, to tell the calls the next answer adds.
     void markNewCalls(bool rerun);
     void unmarkCurrent();
 
     SqlQuery m_query;
     bool m_rerunKeptCurrent = false;
     int m_idColumn = -1;
-    std::vector<qint64> m_sortedIds;
-    std::vector<qint64> m_newCalls;
+    NewCallMarks m_marks;
     qsizetype m_newCallsAdded = 0;
 };
 

@@ -36,18 +36,20 @@ if [[ "${ORVANE_KEEPALIVE_NAMESPACE:-}" == 1 && $$ == 1 ]]; then
     exit 0
 fi
 
-if ((EUID != 0)); then
-    echo "skipped: making a network namespace needs root (scripts/test runs as root in CI)"
-    exit "$skip"
-fi
 for tool in ip setpriv; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: the $tool command is missing"
         exit "$skip"
     fi
 done
-if ! unshare --net --pid --fork --mount-proc true 2>/dev/null; then
-    echo "skipped: unshare cannot make network and process namespaces here"
+# Another user gets the namespaces inside a user namespace of their own,
+# where the system allows that (not inside a chroot, for one).
+namespaces=(--net --pid --fork --mount-proc)
+if ((EUID != 0)); then
+    namespaces=(--user --map-root-user "${namespaces[@]}")
+fi
+if ! unshare "${namespaces[@]}" true 2>/dev/null; then
+    echo "skipped: unshare cannot make network and process namespaces here (as root it can)"
     exit "$skip"
 fi
 
@@ -71,7 +73,7 @@ stop_namespace() {
 # the shell inside (--kill-child), which still stops the servers on its TERM;
 # when that first process ends, the kernel ends all else in its namespace.
 export ORVANE_KEEPALIVE_NAMESPACE=1
-setpriv --pdeathsig KILL unshare --net --pid --fork --mount-proc --kill-child=TERM bash "$0" "$binary" &
+setpriv --pdeathsig KILL unshare "${namespaces[@]}" --kill-child=TERM bash "$0" "$binary" &
 ns_pid=$!
 trap stop_namespace TERM INT
 status=0

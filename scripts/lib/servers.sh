@@ -204,6 +204,9 @@ _db_initialise() {
         --auth-root-authentication-method=normal
         --skip-test-db
         --skip-name-resolve
+        # Accounts by address only, so the machine's own name need not
+        # resolve (a minimal system has no /etc/hosts).
+        --force
         --innodb-log-file-size=16M
         --innodb-buffer-pool-size=32M
         --character-set-server=euckr

@@ -2,6 +2,9 @@
 
 #include "gui/Fonts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -50,11 +53,52 @@ void setProgramIcon(QWidget* window)
     window->setWindowIcon(QIcon(QStringLiteral(":/icons/orvane-viewer.png")));
 }
 
+QLabel* barTitle(const QString& text, QStyle::StandardPixmap glyph, QWidget* bar)
+{
+    QLabel* label = faceLabel(text, bar);
+    label->setFont(koreanFont(8, true));
+    label->setFixedWidth(80);
+    auto* icon = new QLabel(label);
+    icon->setPixmap(bar->style()->standardIcon(glyph).pixmap(24, 24));
+    icon->setGeometry(2, (bar->height() - 24) / 2, 24, 24);
+    label->setIndent(28);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* infoLabel(const QString& name, QWidget* parent)
+{
+    QLabel* label = faceLabel(QStringLiteral("-"), parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(koreanFont(9));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+QHBoxLayout* barRow(QWidget* bar, int height)
+{
+    bar->setFixedHeight(height);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
+
 void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second)
 {
     const int left = (bar->width() - 2 * (first->width() + 1)) / 2;
     first->move(left, first->y());
     second->move(left + first->width() + 2, second->y());
+}
+
+void putOnClipboard(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStyle>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -23,11 +24,20 @@ namespace orvane {
 
 // A label painted on the button face, as the forms' captions and counters are.
 [[nodiscard]] QLabel* faceLabel(const QString& text, QWidget* parent);
+// A bar's caption: bold 8-point text, 80 wide, behind a 24-pixel glyph.
+[[nodiscard]] QLabel* barTitle(const QString& text, QStyle::StandardPixmap glyph, QWidget* bar);
+// A counter or countdown: centred black 9-point text, "-" until set.
+[[nodiscard]] QLabel* infoLabel(const QString& name, QWidget* parent);
+// A bar of fixed height whose controls stand in one row without gaps.
+[[nodiscard]] QHBoxLayout* barRow(QWidget* bar, int height);
 
 // Puts two buttons side by side, 2 pixels apart, centred in their bar.
 void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second);
 
 // Gives a window the program's icon (message boxes keep their own).
 void setProgramIcon(QWidget* window);
+
+// Replaces what the clipboard holds with plain text.
+void putOnClipboard(const QString& text);
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "gui/main/NoteCellDelegate.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -183,6 +184,16 @@ QString DetailPanel::copyAllText(const QString& caption, const QString& date, co
     for (int row = 0; row < rowCount(); ++row)
         text += labelAt(row) + u':' + valueAt(row) + kCrLf;
     return text;
+}
+
+void DetailPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        emit copyPressed();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 } // namespace orvane

@@ -40,6 +40,13 @@ public:
 
     static constexpr int RowSize = 24;
 
+signals:
+    // Ctrl+C (the platform's copy key): the window copies the selected value.
+    void copyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setValue(int row, const QString& value);
 

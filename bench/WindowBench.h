@@ -6,9 +6,31 @@
 #include <QWidget>
 #include <QWindow>
 
-// What the two window benchmarks share: a window shown and painted now, and
-// the rows a grid shows.
+#include <cstdio>
+#include <cstdlib>
+
+// What the two window benchmarks share: how they give up, a control found by
+// its name, a window shown and painted now, and the rows a grid shows.
 namespace bench {
+
+// Ends the benchmark with its reason and no figures: a run that could not do
+// what it measures must not look like one that did.
+[[noreturn]] inline void fail(const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// A control of the window by its name, as a person finds it by its place.
+template <typename Control>
+Control* control(const QWidget& window, const char* name)
+{
+    auto* found = window.findChild<Control*>(QLatin1String(name));
+    if (!found)
+        fail(QStringLiteral("the window has no %1").arg(QLatin1String(name)));
+    return found;
+}
 
 // Waits up to 10 s for the window system to show the window; false if it did not.
 inline bool waitExposed(QWidget& window)

@@ -60,6 +60,8 @@
 using namespace orvane;
 
 using bench::Clock;
+using bench::control;
+using bench::fail;
 using bench::ms;
 using bench::paintNow;
 using bench::resetPeak;
@@ -67,23 +69,6 @@ using bench::statusKb;
 using bench::visibleRows;
 
 namespace {
-
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "bench_ours: %s\n", qPrintable(text));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// A control of the window by its name, as a person finds it by its place.
-template <typename Control>
-Control* control(const QWidget& window, const char* name)
-{
-    auto* found = window.findChild<Control*>(QLatin1String(name));
-    if (!found)
-        fail(QStringLiteral("the window has no %1").arg(QLatin1String(name)));
-    return found;
-}
 
 // Counts the paints of the grid's viewport, to be sure the rows were drawn.
 class PaintCounter final : public QObject {

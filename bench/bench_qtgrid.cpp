@@ -37,6 +37,7 @@
 #include <vector>
 
 using bench::Clock;
+using bench::fail;
 using bench::ms;
 using bench::paintNow;
 using bench::resetPeak;
@@ -44,13 +45,6 @@ using bench::statusKb;
 using bench::visibleRows;
 
 namespace {
-
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "bench_qtgrid: %s\n", qPrintable(text));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 // The statement, every row fetched, and the grid painted.
 void load(QSqlQueryModel& model, QTableView& view, const QString& statement, const QSqlDatabase& db)

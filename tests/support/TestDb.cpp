@@ -110,4 +110,34 @@ void serverControl(const QString& action, const QString& server, const QStringLi
     counsellingFixture.disconnect();
 }
 
+ServerChange::~ServerChange()
+{
+    try {
+        undo();
+    } catch (const std::exception& error) {
+        qWarning("could not undo a change of the test server: %s", error.what());
+    }
+}
+
+void ServerChange::undo()
+{
+    if (const std::function<void()> undo = std::exchange(m_undo, {}))
+        undo();
+}
+
+ServerChange refuseUpdatesOf(qint64 id)
+{
+    exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON admit FOR EACH ROW "
+                                         "IF OLD.Id = %1 THEN SIGNAL SQLSTATE '45000' "
+                                         "SET MESSAGE_TEXT = '갱신 거부'; END IF")
+                              .arg(id));
+    return ServerChange([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS refuse_update")); });
+}
+
+ServerChange tableAway(const QString& table)
+{
+    exec(counsellingDb(), QStringLiteral("RENAME TABLE %1 TO %1_away").arg(table));
+    return ServerChange([table] { exec(counsellingDb(), QStringLiteral("RENAME TABLE %1_away TO %1").arg(table)); });
+}
+
 } // namespace orvane::test

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orvane::test {
 
 // The servers scripts/test starts (the program's directory server is its own
@@ -39,6 +41,29 @@ void addCounsellor(const QString& ucode, const QString& name, const QString& pho
 
 // Connections the account holds on a server, other than the fixture's own.
 int otherConnections(Connection& db);
+
+// Undoes a change made to the counselling server when it goes.
+class ServerChange final {
+public:
+    explicit ServerChange(std::function<void()> undo) : m_undo(std::move(undo)) {}
+    ~ServerChange();
+    ServerChange(const ServerChange&) = delete;
+    ServerChange& operator=(const ServerChange&) = delete;
+    ServerChange(ServerChange&& other) noexcept : m_undo(std::exchange(other.m_undo, {})) {}
+    ServerChange& operator=(ServerChange&&) = delete;
+    // Undoes it now.
+    void undo();
+
+private:
+    std::function<void()> m_undo;
+};
+
+// The server refuses updates of one call ("갱신 거부") while the change
+// lives; reading still works.
+[[nodiscard]] ServerChange refuseUpdatesOf(qint64 id);
+// A table of the counselling database under another name while the change
+// lives: every statement that reads it fails.
+[[nodiscard]] ServerChange tableAway(const QString& table);
 
 // Stops or starts one of the servers ("directory" or "counselling"); a start
 // may add server options for that start only.

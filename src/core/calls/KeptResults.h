@@ -34,7 +34,7 @@ public:
     KeptResults(QString path, QString server, QString counsellor);
 
     // Reads the counsellor's entries. A damaged or unreadable file is moved
-    // aside, never thrown away: see movedAside().
+    // aside, never thrown away: see takeMovedAside().
     void load();
 
     [[nodiscard]] std::optional<KeptResult> find(qint64 id) const;
@@ -43,7 +43,7 @@ public:
     [[nodiscard]] qsizetype count() const { return m_entries.size(); }
 
     // Kept (replacing any earlier entry of the call) or dropped, in memory at
-    // once and in the file as far as it can be written: see fileError().
+    // once and in the file as far as it can be written: see takeFileError().
     void keep(qint64 id, const KeptResult& result);
     void drop(qint64 id);
 

@@ -29,16 +29,6 @@ qint64 addCall(const QString& note = QString())
     return insert(db, QStringLiteral("INSERT INTO admit(uCode,done,note) VALUES('C01',0,'%1')").arg(db.escape(note)));
 }
 
-// The server refuses updates of one call while the guard lives; reads still work.
-[[nodiscard]] auto refuseUpdatesOf(qint64 id)
-{
-    exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON admit FOR EACH ROW "
-                                         "IF OLD.Id = %1 THEN SIGNAL SQLSTATE '45000' "
-                                         "SET MESSAGE_TEXT = '갱신 거부'; END IF")
-                              .arg(id));
-    return qScopeGuard([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS refuse_update")); });
-}
-
 QTemporaryDir folder;
 
 QString keptPath()

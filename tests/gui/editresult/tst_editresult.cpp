@@ -1,728 +1,212 @@
-// Result entry and record updates through the real windows, against the real
-// counselling server.
+// The result entry dialog on its own: its layout, its keys, the choice and
+// what it gives back. No server is needed; the main window's writes are
+// tested in tst_resultwrites.
 #include "gui/editresult/EditResult.h"
-#include "core/settings/ProgramFiles.h"
-#include "gui/platform/CloseRequest.h"
-#include "gui/main/CallListModel.h"
-#include "gui/main/DetailPanel.h"
-#include "support/Files.h"
-#include "support/MainFixture.h"
+#include "support/Controls.h"
 #include "support/ModalDriver.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QCheckBox>
-#include <QLabel>
+#include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QRadioButton>
-#include <QTableView>
+#include <QScreen>
 #include <QTest>
-#include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 using namespace orvane;
 using namespace orvane::test;
 
-namespace {
-
-enum class Ending { Ok, Cancel, CloseBox, Escape, StayOpen };
-
-// What the counsellor does in the result dialog.
-struct Entry {
-    int choice = 2;
-    QString note = {};
-    bool done = false;
-    Ending ending = Ending::Ok;
-    std::function<void(ResultDialog&)> meanwhile = {}; // runs before the dialog ends
-};
-
-struct Seen {
-    QString note;  // the note box as the dialog opened
-    int choice = 0;
-    bool okEnabled = false;
-};
-
-const QString kResultNotSaved = QStringLiteral(
-    "상담결과를 저장하지 못했습니다.\n입력하신 내용은 보관해 두었으니, 이 상담자료에서 [결과입력]을 다시 눌러 저장해 "
-    "주십시오.\n\n");
-const QString kDoneNotSaved = QStringLiteral("완료처리를 하지 못했습니다.\n\n");
-
-QString storedNote(qint64 id)
-{
-    return stored(id, "note");
-}
-
-} // namespace
-
 class tst_editresult : public QObject {
     Q_OBJECT
 
-    // Opens the dialog with bnWriteResult, does the entry and returns what it showed.
-    static Seen enter(MainWindow& w, const Entry& entry, ModalDriver& driver)
-    {
-        Seen seen;
-        driver.onModal = [&](QWidget* modal) {
-            auto* form = qobject_cast<TfmEditResult*>(modal);
-            if (!form)
-                return;
-            ResultDialog dialog(*form);
-            seen = {dialog.mmNote->toPlainText(), dialog->SelectedBtnIndex(), dialog.bnOK->isEnabled()};
-            if (entry.choice)
-                dialog.resultButton(entry.choice)->click();
-            if (!entry.note.isNull())
-                dialog.mmNote->setPlainText(entry.note);
-            dialog.cbDone->setChecked(entry.done);
-            if (entry.meanwhile)
-                entry.meanwhile(dialog);
-            switch (entry.ending) {
-            case Ending::Ok:
-                dialog.bnOK->click();
-                break;
-            case Ending::Cancel:
-                dialog.bnCancel->click();
-                break;
-            case Ending::CloseBox:
-                dialog->close();
-                break;
-            case Ending::Escape:
-                QTest::keyClick(dialog.form, Qt::Key_Escape);
-                QVERIFY(dialog->isVisible());
-                dialog.bnCancel->click();
-                break;
-            case Ending::StayOpen:
-                // The test's own steps end it; should one fail, do not leave it open.
-                if (dialog->isVisible())
+    // The dialog as the main window makes it: once, over a window of the main
+    // window's size.
+    struct Fixture {
+        Fixture() : owner(std::make_unique<QWidget>()), form(new TfmEditResult(owner.get()))
+        {
+            owner->resize(682, 735);
+            owner->move(QGuiApplication::primaryScreen()->availableGeometry().center() - owner->rect().center());
+            owner->show();
+            QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+        }
+        // Shows the dialog modally, runs `steps` inside it and returns how it ended.
+        ModalForm::ModalResult show(const std::function<void(ResultDialog&)>& steps)
+        {
+            ModalDriver driver;
+            driver.onModal = [&](QWidget* modal) {
+                if (modal != form)
+                    return;
+                ResultDialog dialog(*form);
+                steps(dialog);
+                // Should a step fail, do not leave it open.
+                if (form->isVisible())
                     dialog.bnCancel->click();
-                break;
-            }
-        };
-        w.bnWriteResult->click();
-        driver.onModal = {};
-        return seen;
-    }
+            };
+            const ModalForm::ModalResult result = form->showModal();
+            messages += driver.texts();
+            return result;
+        }
 
-    static Seen enter(MainWindow& w, const Entry& entry)
-    {
-        ModalDriver driver;
-        const Seen seen = enter(w, entry, driver);
-        [&] { QCOMPARE(driver.texts(), QStringList()); }();
-        return seen;
-    }
+        std::unique_ptr<QWidget> owner;
+        TfmEditResult* form;
+        QStringList messages;
+    };
 
 private slots:
-    void init()
-    {
-        clearCounselling();
-        addResultLabels();
-    }
-
     void cleanup() { verifyNoWindowLeftOpen(); }
 
-    void typicalEvent()
+    void layout()
     {
-        addCall({.note = QStringLiteral("/첫 통화")});
-        const qint64 id = addCall({.done = 0, .note = QStringLiteral("/1차 상담 후 연결")});
-        addCall({.done = 1});
-        MainWindow w;
-        w.show();
-        w.rbViewAll->click();
-        w.G21->selectRow(1);
-        QCOMPARE(w.list().integer(u"Id"), id);
-
-        enter(w, {.choice = 2, .note = QStringLiteral("보호자와 통화함"), .done = true});
-
-        QCOMPARE(stored(id, "result2"), QStringLiteral("2"));
-        QCOMPARE(stored(id, "done"), QStringLiteral("1"));
-        QCOMPARE(storedNote(id), QStringLiteral("/1차 상담 후 연결/보호자와 통화함"));
-        // The re-read keeps the call current and everything follows it.
-        QCOMPARE(w.list().integer(u"Id"), id);
-        QCOMPARE(w.list().recNo(), 2);
-        QCOMPARE(w.detail("note"), QStringLiteral("\r\n1차 상담 후 연결\r\n보호자와 통화함"));
-        QCOMPARE(w.detail("resultStr2"), QStringLiteral("재상담필요")); // table result, Id 2
-        QCOMPARE(w.G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole),
-                 QVariant(Qt::Checked));
-        QVERIFY(!w.bnDone->isEnabled());
-    }
-
-    void writesTheEntry_data()
-    {
-        QTest::addColumn<QVariant>("storedNote");
-        QTest::addColumn<QVariant>("storedDone");
-        QTest::addColumn<QString>("note");
-        QTest::addColumn<bool>("tick");
-        QTest::addColumn<QString>("expectedNote");
-        QTest::addColumn<QString>("expectedDone");
-        QTest::newRow("empty note adds a lone slash") << QVariant("/a") << QVariant(0) << "" << false << "/a/" << "0";
-        QTest::newRow("unticked reopens a done call") << QVariant("") << QVariant(1) << "다시" << false << "/다시"
-                                                      << "0";
-        QTest::newRow("lines stored with CR LF") << QVariant("") << QVariant(0) << "첫 줄\n둘째 줄" << true
-                                                 << "/첫 줄\r\n둘째 줄" << "1";
-        QTest::newRow("hostile text") << QVariant("'") << QVariant(0) << "it's \\' \"q\" %s %d ' OR '1'='1" << false
-                                      << "'/it's \\' \"q\" %s %d ' OR '1'='1" << "0";
-        QTest::newRow("NULL note keeps the entry") << QVariant() << QVariant() << "첫 메모" << true << "/첫 메모"
-                                                   << "1";
-    }
-    void writesTheEntry()
-    {
-        QFETCH(QVariant, storedNote);
-        QFETCH(QVariant, storedDone);
-        QFETCH(QString, note);
-        QFETCH(bool, tick);
-        QFETCH(QString, expectedNote);
-        QFETCH(QString, expectedDone);
-        const qint64 id = addCall({.done = storedDone, .note = storedNote});
-        MainWindow w;
-        w.show();
-        w.rbViewAll->click();
-        enter(w, {.choice = 3, .note = note, .done = tick});
-        QCOMPARE(::storedNote(id), expectedNote);
-        QCOMPARE(stored(id, "done"), expectedDone);
-        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
-        // The note shows a line for each entry and each line typed.
-        QCOMPARE(w.detail("note"), QString(expectedNote).replace(u'/', QStringLiteral("\r\n")));
-    }
-
-    void doneButtonSetsOneWhateverIsStored()
-    {
-        const qint64 id = addCall({.done = QVariant()});
-        MainWindow w;
-        w.show();
-        w.rbViewAll->click();
-        QVERIFY(w.bnDone->isEnabled());
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=7 WHERE Id=%1").arg(id));
-        const qint64 before = selectCount();
-        w.bnDone->click();
-        QCOMPARE(selectCount() - before, 1); // the list is read again
-        QCOMPARE(stored(id, "done"), QStringLiteral("1"));
-        QVERIFY(!w.bnDone->isEnabled());
-    }
-
-    void endingWithoutOkWritesNothing_data()
-    {
-        QTest::addColumn<int>("ending");
-        QTest::newRow("cancel") << int(Ending::Cancel);
-        QTest::newRow("close box") << int(Ending::CloseBox);
-        QTest::newRow("escape, then cancel") << int(Ending::Escape);
-    }
-    void endingWithoutOkWritesNothing()
-    {
-        QFETCH(int, ending);
-        const qint64 id = addCall({.note = QStringLiteral("/원래")});
-        MainWindow w;
-        w.show();
-        const qint64 before = selectCount();
-        enter(w, {.choice = 1, .note = QStringLiteral("버릴 메모"), .done = true, .ending = Ending(ending)});
-        QCOMPARE(selectCount() - before, 0);
-        QCOMPARE(storedNote(id), QStringLiteral("/원래"));
-        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
-        // The next showing starts empty.
-        const Seen next = enter(w, {.choice = 0, .ending = Ending::Cancel});
-        QCOMPARE(next.note, QString());
-        QCOMPARE(next.choice, 0);
-        QVERIFY(!next.okEnabled);
-    }
-
-    void resultChoices()
-    {
-        exec(counsellingDb(), QStringLiteral("DELETE FROM result2"));
-        exec(counsellingDb(), QStringLiteral("INSERT INTO result2(Id,item) VALUES(1,'첫째'),(7,'없는 버튼'),(2,'둘째'),"
-                                             "(1,'나중 첫째')"));
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        const ResultDialog d = w.dialog();
-        QCOMPARE(d.bn1->text(), QStringLiteral("나중 첫째"));
-        QCOMPARE(d.bn2->text(), QStringLiteral("둘째"));
-        QCOMPARE(d.bn3->text(), QStringLiteral("-"));
-        QCOMPARE(d.bn4->text(), QStringLiteral("-"));
-        // An unlabelled button can still be chosen, and its index is written.
-        enter(w, {.choice = 4, .note = QStringLiteral("x")});
-        QCOMPARE(stored(id, "result2"), QStringLiteral("4"));
-    }
-
-    void failedChoiceLoad()
-    {
-        exec(counsellingDb(), QStringLiteral("RENAME TABLE result2 TO result2_away"));
-        MainWindow w;
-        ModalDriver driver;
-        w.show();
-        exec(counsellingDb(), QStringLiteral("RENAME TABLE result2_away TO result2"));
-        QCOMPARE(driver.texts(), QStringList{"서버접속에러"});
-        QCOMPARE(w.dialog().bn1->text(), QStringLiteral("-"));
-        QVERIFY(!w.Timer1->isActive());
-        QCOMPARE(w.lbCallTime->text(), QStringLiteral("-"));
-        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
-        QVERIFY(!w.bnWriteResult->isEnabled());
-        QVERIFY(!w.bnDone->isEnabled());
-        QVERIFY(!w.list().isOpen());
-    }
-
-    void dialogBehaviour()
-    {
-        addCall({});
-        MainWindow w;
-        w.show();
-        const ResultDialog d = w.dialog();
+        Fixture f;
+        const ResultDialog d(*f.form);
         QCOMPARE(d->size(), QSize(498, 203));
         QCOMPARE(d->windowTitle(), QStringLiteral("삼담결과 등록"));
-        d->show();
-        QCOMPARE(d.pnResult->size(), QSize(484, 34));
-        int left = 0;
-        for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4}) {
-            // Equal buttons side by side, each with a 1-pixel margin.
-            QCOMPARE(b->geometry(), QRect(left + 1, 1, 119, 32));
-            left += 121;
-        }
-        d->hide();
-        QCOMPARE(d.bnOK->x(), 173);
+        f.show([](ResultDialog& d) {
+            QCOMPARE(d.pnResult->size(), QSize(484, 34));
+            int left = 0;
+            for (QPushButton* b : d.buttons) {
+                // Equal buttons side by side, each with a 1-pixel margin, "-" until labelled.
+                QCOMPARE(b->geometry(), QRect(left + 1, 1, 119, 32));
+                QCOMPARE(b->text(), QStringLiteral("-"));
+                left += 121;
+            }
+            QCOMPARE(d.bnOK->x(), 173);
+        });
+    }
+
+    void buttonsTakeNoFocusAndShowTheHand()
+    {
+        Fixture f;
+        const ResultDialog d(*f.form);
         for (QPushButton* b : {d.bn1, d.bn2, d.bn3, d.bn4, d.bnOK, d.bnCancel, d.bnCallKeyboard, d.bnCallMic}) {
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
             QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
         }
-
-        QPoint firstPlace;
-        ModalDriver driver;
-        enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
-                  .meanwhile = [&](ResultDialog& d) {
-                      QVERIFY(!d.bnOK->isEnabled());
-                      QCOMPARE(QApplication::focusWidget(), d.mmNote);
-                      QCOMPARE(d->geometry().center(), w.fmMain->geometry().center());
-                      // Enter starts a new line; Tab moves to the check box; neither ends the dialog.
-                      QTest::keyClicks(d.mmNote, QStringLiteral("ab"));
-                      QTest::keyClick(d.mmNote, Qt::Key_Return);
-                      QTest::keyClicks(d.mmNote, QStringLiteral("cd"));
-                      QCOMPARE(d.mmNote->toPlainText(), QStringLiteral("ab\ncd"));
-                      QTest::keyClick(d.mmNote, Qt::Key_Tab);
-                      QCOMPARE(QApplication::focusWidget(), d.cbDone);
-                      QTest::keyClick(d.cbDone, Qt::Key_Return);
-                      QVERIFY(d->isVisible());
-                      // A choice moves but is never withdrawn.
-                      d.bn1->click();
-                      d.bn3->click();
-                      QCOMPARE(d->SelectedBtnIndex(), 3);
-                      QCOMPARE(d.bn3->palette().color(QPalette::Button), QColor(255, 0, 0));
-                      QCOMPARE(d.bn3->palette().color(QPalette::ButtonText), QColor(Qt::white));
-                      QCOMPARE(d.bn1->palette().color(QPalette::ButtonText), QColor(Qt::black));
-                      QVERIFY(d.bnOK->isEnabled());
-                      d->move(d->pos() + QPoint(40, 30));
-                      firstPlace = d->pos();
-                      d.bnCancel->click();
-                  }},
-              driver);
-        QVERIFY(!d->isVisible());
-
-        // The next showing keeps its place, the focus and the check box.
-        bool checked = false;
-        QPoint place;
-        QWidget* focus = nullptr;
-        const Seen again = enter(w, {.choice = 0, .note = QString(), .done = true, .ending = Ending::StayOpen,
-                                     .meanwhile = [&](ResultDialog& d) {
-                                         place = d->pos();
-                                         focus = QApplication::focusWidget();
-                                         checked = d.cbDone->isChecked();
-                                         d.bnCancel->click();
-                                     }},
-                                 driver);
-        QCOMPARE(place, firstPlace);
-        QCOMPARE(focus, d.cbDone);
-        QVERIFY(checked);
-        QCOMPARE(again.note, QString());
-        QCOMPARE(driver.messages().size(), 0);
     }
 
-    void writeGoesToTheCallTheDialogOpenedFor()
+    void opensCentredWithTheNoteFocusedAndOkWaitingForAChoice()
     {
-        const qint64 first = addCall({});
-        const qint64 chosen = addCall({});
-        const qint64 third = addCall({});
-        MainWindow w;
-        w.show();
-        w.Timer1->stop();
-        w.G21->selectRow(1);
-        enter(w, {.choice = 1, .note = QStringLiteral("이 통화에"), .meanwhile = [&](ResultDialog&) {
-                      // Meanwhile the call is finished elsewhere and a minute passes:
-                      // it leaves the unfinished list and the first row becomes current.
-                      exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(chosen));
-                      for (int tick = 0; tick < 60; ++tick)
-                          w.fmMain->Timer1Timer();
-                      QCOMPARE(w.list().integer(u"Id"), first);
-                  }});
-        QCOMPARE(storedNote(chosen), QStringLiteral("/이 통화에"));
-        QCOMPARE(storedNote(first), QString());
-        QCOMPARE(storedNote(third), QString());
-    }
-
-    void deletedCallIsReportedNotSaved()
-    {
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        ModalDriver driver;
-        enter(w, {.choice = 1, .note = QStringLiteral("메모\n둘째 줄"), .meanwhile = [&](ResultDialog&) {
-                      exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
-                  }}, driver);
-        // Shown whole, handed over on the clipboard, and not kept for ever.
-        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 "
-                                                            "없습니다. 확인을 누르면 아래 내용이 클립보드에 "
-                                                            "복사됩니다.\n\n메모\r\n둘째 줄")
-                                                 .arg(id)});
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("메모\r\n둘째 줄"));
-        QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
-        QVERIFY(!QFile::exists(keptFile(w)));
-    }
-
-    void keptResultWhoseCallAListOfAllRecordsLacks()
-    {
-        addCall({});
-        const qint64 id = addCall({});
-        Folder folder;
-        {
-            MainWindow w;
-            folder = w.folder;
-            w.show();
-            w.G21->selectRow(1);
-            ModalDriver driver;
-            enterWhileServerIsDown(w, {.choice = 3, .note = QStringLiteral("사라진 통화의 메모")}, driver);
-        }
-        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
-        MainWindow again(kCounsellingHost, QStringLiteral("C01"), folder);
-        ModalDriver driver;
-        again.show();
-        again.rbViewAll->click();
-        QTRY_COMPARE(driver.texts().size(), 2);
-        QCOMPARE(driver.texts().last(), QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. "
-                                                       "확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n\n"
-                                                       "사라진 통화의 메모")
-                                            .arg(id));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("사라진 통화의 메모"));
-        QVERIFY(!QFile::exists(keptFile(again)));
-        // Said once: the next list of all records has nothing more to say.
-        again.bnRefresh->click();
-        QTest::qWait(50);
-        QCOMPARE(driver.texts().size(), 2);
-    }
-
-    void damagedKeptFileIsMovedAsideAndSaidSo()
-    {
-        addCall({});
-        auto folder = std::make_shared<QTemporaryDir>();
-        writeFile(QDir(folder->path()).filePath(keptFileNameFor(QCoreApplication::applicationFilePath())),
-                  "not the program's");
-        MainWindow w(kCounsellingHost, QStringLiteral("C01"), folder);
-        ModalDriver driver;
-        w.show();
-        QCOMPARE(driver.texts().size(), 1);
-        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 "
-                                                                  "두었습니다. 관리자에게 알려 주십시오.\n")),
-                 qPrintable(driver.texts().first()));
-        const QString aside = driver.texts().first().section(u'\n', 1);
-        QCOMPARE(readFile(aside), QByteArray("not the program's"));
-        // The window works on as ever.
-        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
-    }
-
-    void keptResultOfACallThatLeftTheList()
-    {
-        const qint64 first = addCall({});
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        w.G21->selectRow(1);
-        ModalDriver driver;
-        enterWhileServerIsDown(w, {.choice = 2, .note = QStringLiteral("남은 메모")}, driver);
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
-        // The click re-reads the list, finds the call gone from it, and says so:
-        // no dialog for the call that is current now.
-        bool dialogShown = false;
-        driver.onModal = [&](QWidget* modal) { dialogShown = dialogShown || qobject_cast<TfmEditResult*>(modal); };
-        w.bnWriteResult->click();
-        QVERIFY(!dialogShown);
-        QCOMPARE(driver.texts().last(),
-                 QStringLiteral("상담자료[%1]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.").arg(id));
-        QCOMPARE(w.list().integer(u"Id"), first);
-        // Still kept: the same call listed again offers it.
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=0 WHERE Id=%1").arg(id));
-        w.bnRefresh->click();
-        w.G21->selectRow(1);
-        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QStringLiteral("남은 메모"));
-    }
-
-    void noteAfterALostConnectionIsEscapedByTheLiveSession()
-    {
-        // A server that takes backslashes literally: escaping must follow it.
-        const QString mode = scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode"));
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"),
-                      {QStringLiteral("--sql-mode=") + mode + QStringLiteral(",NO_BACKSLASH_ESCAPES")});
-        const auto restore = qScopeGuard([] {
-            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        Fixture f;
+        const ModalForm::ModalResult result = f.show([&](ResultDialog& d) {
+            QCOMPARE(d->geometry().center(), f.owner->geometry().center());
+            QCOMPARE(QApplication::focusWidget(), d.mmNote);
+            QVERIFY(!d.bnOK->isEnabled());
+            QCOMPARE(d->SelectedBtnIndex(), 0);
+            d.bn2->click();
+            QVERIFY(d.bnOK->isEnabled());
+            d.bnOK->click();
         });
-        QVERIFY(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode")).contains(u"NO_BACKSLASH_ESCAPES"));
-        const qint64 id = addCall({.note = QStringLiteral("/앞")});
-        const qint64 other = addCall({.note = QStringLiteral("/다른 통화")});
-        MainWindow w;
-        w.show();
-        w.Timer1->stop();
-        // The program's session is ended from outside; the next statement fails.
-        exec(counsellingDb(), QStringLiteral("KILL %1").arg(scalar(counsellingDb(), QStringLiteral(
-            "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
-            "AND DB='veltdata'"))));
-        ModalDriver driver;
-        w.bnRefresh->click();
-        QCOMPARE(driver.messages().size(), 1);
-        const QString hostile = QStringLiteral("\\'),done=1,result2=4 #");
-        enter(w, {.choice = 1, .note = hostile}, driver);
-        QCOMPARE(driver.messages().size(), 1);
-        QCOMPARE(storedNote(id), QStringLiteral("/앞/") + hostile);
-        QCOMPARE(stored(id, "result2"), QStringLiteral("1"));
-        QCOMPARE(storedNote(other), QStringLiteral("/다른 통화"));
-        QCOMPARE(stored(other, "done"), QStringLiteral("0"));
-        QCOMPARE(stored(other, "result2"), QStringLiteral("<NULL>"));
+        QCOMPARE(result, ModalForm::mrOk);
     }
 
-    void countdownGoesOnUnderTheDialog()
+    void enterStartsALineAndTabMovesToTheCheckBox()
     {
-        addCall({});
-        MainWindow w;
-        w.show();
-        QTRY_VERIFY(w.lbCallTime->text() != u"-"); // the first tick
-        QString before;
-        QString after;
-        enter(w, {.choice = 0, .ending = Ending::Cancel, .meanwhile = [&](ResultDialog&) {
-                      before = w.lbCallTime->text();
-                      QTest::qWait(2500); // the real timer, not ticks by hand
-                      after = w.lbCallTime->text();
-                  }});
-        QVERIFY2(after.toInt() <= before.toInt() - 2, qPrintable(before + QStringLiteral(" -> ") + after));
+        Fixture f;
+        bool openAfterKeys = false;
+        f.show([&](ResultDialog& d) {
+            QTest::keyClicks(d.mmNote, QStringLiteral("ab"));
+            QTest::keyClick(d.mmNote, Qt::Key_Return);
+            QTest::keyClicks(d.mmNote, QStringLiteral("cd"));
+            QCOMPARE(d.mmNote->toPlainText(), QStringLiteral("ab\ncd"));
+            QTest::keyClick(d.mmNote, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.cbDone);
+            // Neither Enter nor Esc ends the dialog, even with a choice made.
+            d.bn1->click();
+            QTest::keyClick(d.cbDone, Qt::Key_Return);
+            QTest::keyClick(d.cbDone, Qt::Key_Escape);
+            openAfterKeys = d->isVisible();
+        });
+        QVERIFY(openAfterKeys);
+    }
+
+    void aChoiceMovesButIsNeverWithdrawn()
+    {
+        Fixture f;
+        f.show([](ResultDialog& d) {
+            d.bn1->click();
+            d.bn3->click();
+            QCOMPARE(d->SelectedBtnIndex(), 3);
+            QCOMPARE(d.bn3->palette().color(QPalette::Button), QColor(255, 0, 0));
+            QCOMPARE(d.bn3->palette().color(QPalette::ButtonText), QColor(Qt::white));
+            QCOMPARE(d.bn1->palette().color(QPalette::ButtonText), QColor(Qt::black));
+            // A second click on the chosen button keeps it chosen.
+            d.bn3->click();
+            QCOMPARE(d->SelectedBtnIndex(), 3);
+        });
+    }
+
+    void givesBackTheEntryAsConfirmed()
+    {
+        Fixture f;
+        f.form->setResultCaption(2, QStringLiteral("재상담필요"));
+        f.show([](ResultDialog& d) {
+            QCOMPARE(d.bn2->text(), QStringLiteral("재상담필요"));
+            d.bn4->click(); // unlabelled, still a choice
+            d.mmNote->setPlainText(QStringLiteral("첫 줄\n둘째 줄"));
+            d.cbDone->setChecked(true);
+            d.bnOK->click();
+        });
+        const ResultEntry entry = f.form->entry();
+        QCOMPARE(entry.choice, 4);
+        QCOMPARE(entry.note, QStringLiteral("첫 줄\r\n둘째 줄"));
+        QVERIFY(entry.done);
+    }
+
+    void nextShowingStartsEmptyWhereTheLastOneWas()
+    {
+        Fixture f;
+        QPoint firstPlace;
+        const ModalForm::ModalResult first = f.show([&](ResultDialog& d) {
+            d.bn2->click();
+            d.mmNote->setPlainText(QStringLiteral("버릴 메모"));
+            QTest::keyClick(d.mmNote, Qt::Key_Tab);
+            QTest::keyClick(d.cbDone, Qt::Key_Space);
+            d->move(d->pos() + QPoint(40, 30));
+            firstPlace = d->pos();
+            d->close(); // the close box: Cancel
+        });
+        QCOMPARE(first, ModalForm::mrCancel);
+        f.show([&](ResultDialog& d) {
+            QCOMPARE(d->pos(), firstPlace);
+            QCOMPARE(QApplication::focusWidget(), d.cbDone);
+            QVERIFY(d.cbDone->isChecked()); // left as it was; the program never sets it
+            QCOMPARE(d.mmNote->toPlainText(), QString());
+            QCOMPARE(d->SelectedBtnIndex(), 0);
+            QVERIFY(!d.bnOK->isEnabled());
+        });
+    }
+
+    void aKeptEntryComesBackReadyToConfirm()
+    {
+        Fixture f;
+        f.form->setEntryToRestore(ResultEntry{QStringLiteral("남긴 메모\r\n둘째 줄"), 3, false});
+        f.show([](ResultDialog& d) {
+            QCOMPARE(d.mmNote->toPlainText(), QStringLiteral("남긴 메모\n둘째 줄"));
+            QCOMPARE(d->SelectedBtnIndex(), 3);
+            QVERIFY(d.bnOK->isEnabled());
+        });
+        // Once only.
+        f.show([](ResultDialog& d) { QCOMPARE(d.mmNote->toPlainText(), QString()); });
     }
 
     void unencodableNoteStaysInTheDialog()
     {
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        ModalDriver driver;
-        QString noteAfter;
-        int choiceAfter = 0;
-        bool openAfter = false;
-        enter(w, {.choice = 2, .note = QStringLiteral("좋아요 😀 감사"), .ending = Ending::StayOpen,
-                  .meanwhile = [&](ResultDialog& d) {
-                      d.bnOK->click();
-                      noteAfter = d.mmNote->toPlainText();
-                      choiceAfter = d->SelectedBtnIndex();
-                      openAfter = d->isVisible();
-                      d.bnCancel->click();
-                  }}, driver);
-        QCOMPARE(driver.texts(), QStringList{"저장할 수 없는 문자[😀]가 있습니다."});
-        QVERIFY(openAfter);
-        QCOMPARE(noteAfter, QStringLiteral("좋아요 😀 감사"));
-        QCOMPARE(choiceAfter, 2);
-        QCOMPARE(storedNote(id), QString());
-    }
-
-    static QString keptFile(const MainWindow& w)
-    {
-        return QDir(w.context.CurDir).filePath(keptFileNameFor(QCoreApplication::applicationFilePath()));
-    }
-
-    static void renameCalls(const char* from, const char* to)
-    {
-        exec(counsellingDb(), QStringLiteral("RENAME TABLE %1 TO %2").arg(QLatin1String(from), QLatin1String(to)));
-    }
-
-    // The entry confirmed while the counselling server is stopped; it is back afterwards.
-    static void enterWhileServerIsDown(MainWindow& w, const Entry& entry, ModalDriver& driver)
-    {
-        w.Timer1->stop();
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        enter(w, entry, driver);
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-    }
-
-    // The server refuses updates of one call; reading the list still works.
-    static void refuseUpdatesOf(qint64 id)
-    {
-        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON admit FOR EACH ROW "
-                                             "IF OLD.Id = %1 THEN SIGNAL SQLSTATE '45000' "
-                                             "SET MESSAGE_TEXT = '갱신 거부'; END IF")
-                                  .arg(id));
-    }
-
-    void refusedWriteIsShownAfterTheRereadForBothButtons()
-    {
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        refuseUpdatesOf(id);
-        const auto cleanupTrigger = qScopeGuard([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER refuse_update")); });
-        // A new call arrives meanwhile: the list shows it only once it was read again.
-        addCall({});
-        ModalDriver driver;
-        QList<int> countsAtMessage;
-        driver.onMessage = [&](const ModalDriver::Message&) { countsAtMessage << w.list().recordCount(); };
-
-        enter(w, {.choice = 1, .note = QStringLiteral("거부될 메모")}, driver);
-        w.bnDone->click();
-
-        QCOMPARE(driver.texts(), (QStringList{kResultNotSaved + "갱신 거부", kDoneNotSaved + "갱신 거부"}));
-        QCOMPARE(countsAtMessage, (QList<int>{2, 2}));
-        QCOMPARE(driver.messages().first().icon, QMessageBox::Critical); // the standard error box
-        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
-        // The refused note waits for its call.
-        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QStringLiteral("거부될 메모"));
-        QCOMPARE(seen.choice, 1);
-    }
-
-    void failedRereadIsTheErrorShown()
-    {
-        addCall({});
-        MainWindow w;
-        w.show();
-        w.Timer1->stop();
-        ModalDriver driver;
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        w.bnDone->click();
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-        QCOMPARE(driver.messages().size(), 1);
-        // The write lost its connection; the re-read could not connect again.
-        QVERIFY2(driver.texts().first().startsWith(kDoneNotSaved), qPrintable(driver.texts().first()));
-        QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
-    }
-
-    void doneOnAVanishedCallIsReported()
-    {
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
-        ModalDriver driver;
-        w.bnDone->click();
-        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
-        QCOMPARE(w.list().recordCount(), 0);
-    }
-
-    void closeRequestEndsTheProgramKeepingTheTypedNote()
-    {
-        const qint64 id = addCall({});
-        Folder folder;
-        {
-            MainWindow w;
-            folder = w.folder;
-            w.show();
-            QElapsedTimer closing;
-            enter(w, {.choice = 2, .note = QStringLiteral("닫기 전에 쓴 메모"), .ending = Ending::StayOpen,
-                      .meanwhile = [&](ResultDialog& d) {
-                          closing.start();
-                          w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
-                          // The dialog is ended from its own loop, as a box would be.
-                          QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
-                      }});
-            QTRY_VERIFY_WITH_TIMEOUT(!w.fmMain->isVisible(), 10000);
-            QVERIFY(closing.elapsed() < 2000);
-            QCOMPARE(storedNote(id), QString()); // never sent without OK
-        }
-        // The next start says what waits and offers it for its call.
-        MainWindow again(kCounsellingHost, QStringLiteral("C01"), folder);
-        ModalDriver driver;
-        again.show();
-        QCOMPARE(driver.texts(), QStringList{"저장하지 못한 상담결과가 1건 보관되어 있습니다. 해당 상담자료에서 "
-                                             "[결과입력]을 누르면 입력하신 내용이 다시 나타납니다."});
-        const Seen seen = enter(again, {.choice = 0, .note = QString()}, driver);
-        QCOMPARE(seen.note, QStringLiteral("닫기 전에 쓴 메모"));
-        QCOMPARE(seen.choice, 2);
-        QCOMPARE(storedNote(id), QStringLiteral("/닫기 전에 쓴 메모"));
-        QVERIFY(!QFile::exists(keptFile(again)));
-    }
-
-    void closeRequestDismissesAnOpenBox()
-    {
-        addCall({});
-        MainWindow w;
-        w.show();
-        renameCalls("admit", "admit_away");
-        const auto back = qScopeGuard([] { renameCalls("admit_away", "admit"); });
-        QElapsedTimer closing;
-        bool boxOpen = false;
-        // The box is left open, as one left up overnight.
-        QTimer::singleShot(300, w.fmMain.get(), [&] {
-            boxOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-            closing.start();
-            w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);
+        Fixture f;
+        bool openAfterOk = false;
+        const ModalForm::ModalResult result = f.show([&](ResultDialog& d) {
+            d.bn2->click();
+            d.mmNote->setPlainText(QStringLiteral("좋아요 😀 감사"));
+            d.bnOK->click();
+            openAfterOk = d->isVisible();
+            QCOMPARE(d.mmNote->toPlainText(), QStringLiteral("좋아요 😀 감사"));
+            QCOMPARE(d->SelectedBtnIndex(), 2);
         });
-        w.bnRefresh->click(); // fails: the standard error box
-        QTRY_VERIFY_WITH_TIMEOUT(!w.fmMain->isVisible(), 10000);
-        QVERIFY(boxOpen);
-        QVERIFY(closing.elapsed() < 2000);
-    }
-
-    void failedWriteKeepsTheNoteForItsCall()
-    {
-        const qint64 id = addCall({});
-        const qint64 other = addCall({});
-        MainWindow w;
-        w.show();
-        ModalDriver driver;
-        enterWhileServerIsDown(w, {.choice = 3, .note = QStringLiteral("꼭 남길 메모\n둘째 줄")}, driver);
-        QCOMPARE(driver.messages().size(), 1); // the re-read's failure, after the write's
-        QCOMPARE(storedNote(id), QString());
-
-        // Another call: an empty dialog, as always.
-        w.bnRefresh->click();
-        w.G21->selectRow(1);
-        QCOMPARE(w.list().integer(u"Id"), other);
-        Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QString());
-        QVERIFY(!seen.okEnabled);
-
-        // The same call: the note and choice come back, ready to confirm.
-        w.G21->selectRow(0);
-        seen = enter(w, {.choice = 0, .note = QString()}, driver);
-        QCOMPARE(seen.note, QStringLiteral("꼭 남길 메모\n둘째 줄"));
-        QCOMPARE(seen.choice, 3);
-        QVERIFY(seen.okEnabled);
-        QCOMPARE(storedNote(id), QStringLiteral("/꼭 남길 메모\r\n둘째 줄"));
-        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
-        // Written once: it does not come back again.
-        seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QString());
-        QCOMPARE(driver.messages().size(), 1);
-    }
-
-    void keptNoteThatLandedIsNotOfferedAgain()
-    {
-        const qint64 id = addCall({});
-        MainWindow w;
-        w.show();
-        ModalDriver driver;
-        enterWhileServerIsDown(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
-        // As if the write had landed before the connection went; the list on
-        // screen still shows the call without it.
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
-        QCOMPARE(w.list().text(u"note"), QString());
-        const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QString());
-        QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));
-    }
-
-    void cancellingDropsTheKeptNote()
-    {
-        addCall({});
-        MainWindow w;
-        w.show();
-        ModalDriver driver;
-        enterWhileServerIsDown(w, {.choice = 4, .note = QStringLiteral("취소할 메모")}, driver);
-        w.bnRefresh->click();
-        Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QStringLiteral("취소할 메모"));
-        seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
-        QCOMPARE(seen.note, QString());
+        QCOMPARE(f.messages, QStringList{"저장할 수 없는 문자[😀]가 있습니다."});
+        QVERIFY(openAfterOk);
+        QCOMPARE(result, ModalForm::mrCancel);
     }
 };
 

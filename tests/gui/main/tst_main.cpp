@@ -58,10 +58,6 @@ class tst_main : public QObject {
         QApplication::sendEvent(target, &none);
     }
 
-    static void renameCalls(const QString& from, const QString& to)
-    {
-        exec(counsellingDb(), QStringLiteral("RENAME TABLE %1 TO %2").arg(from, to));
-    }
 
 private slots:
     void init()
@@ -495,7 +491,7 @@ private slots:
         w.Timer1->stop();
         for (int tick = 0; tick < 59; ++tick)
             w.fmMain->Timer1Timer();
-        renameCalls("admit", "admit_away");
+        ServerChange away = tableAway(QStringLiteral("admit"));
         ModalDriver driver;
         bool timerOnUnderTheBox = false;
         int countdownUnderTheBox = 0;
@@ -510,7 +506,7 @@ private slots:
         QCOMPARE(w.fmMain->countdown(), 60);
         QTRY_COMPARE(driver.messages().size(), 1);
         QTest::qWait(50);
-        renameCalls("admit_away", "admit");
+        away.undo();
         QCOMPARE(driver.messages().size(), 1);
         QVERIFY2(driver.messages().first().text.contains(QStringLiteral("admit")), qPrintable(driver.texts().join('|')));
         QVERIFY(timerOnUnderTheBox);
@@ -544,10 +540,10 @@ private slots:
         w.G21->selectRow(1);
         QVERIFY(w.bnWriteResult->isEnabled());
         QVERIFY(w.bnDone->isEnabled());
-        renameCalls("admit", "admit_away");
+        ServerChange away = tableAway(QStringLiteral("admit"));
         ModalDriver driver;
         w.rbViewUnCheck->click();
-        renameCalls("admit_away", "admit");
+        away.undo();
         QCOMPARE(driver.texts().size(), 1);
         QVERIFY(driver.texts().first().startsWith(QStringLiteral("SELECT *,CONCAT(date")));
         QVERIFY(driver.texts().first().endsWith(QStringLiteral("WHERE uCode='C01' AND done=0;")));
@@ -573,10 +569,10 @@ private slots:
         MainWindow w;
         w.show();
         w.G21->selectRow(2);
-        renameCalls("admit", "admit_away");
+        ServerChange away = tableAway(QStringLiteral("admit"));
         ModalDriver driver;
         w.bnRefresh->click();
-        renameCalls("admit_away", "admit");
+        away.undo();
         QCOMPARE(driver.messages().size(), 1);
         QCOMPARE(w.list().recNo(), 3);
         QCOMPARE(w.G21->model()->rowCount(), 3);

@@ -12,12 +12,13 @@
 namespace orvane::test {
 
 // The servers scripts/test starts (the program's directory server is its own
-// compiled-in one), an address where none runs and one where the tests
-// listen without answering.
+// compiled-in one), an address where none runs, one where the tests listen
+// without answering, and one for a relay in front of the counselling server.
 inline const QString kDirectoryHost = QString::fromLatin1(addresses::directory);
 inline const QString kCounsellingHost = QString::fromLatin1(addresses::counselling);
 inline const QString kUnreachableHost = QString::fromLatin1(addresses::unreachable);
 inline const QString kSilentHost = QString::fromLatin1(addresses::silent);
+inline const QString kRelayHost = QString::fromLatin1(addresses::relay);
 
 // The two servers scripts/test starts. Fixtures are written through the
 // program's own connection class, as the account the program uses.

@@ -1,6 +1,7 @@
 #include "core/calls/KeptResults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -8,95 +9,290 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <algorithm>
 
 namespace orvane {
 namespace {
 
 constexpr int kLockWaitMs = 5000;
+// A lock file younger than this that holds no lock's details may be one that
+// another copy is still writing them into.
+constexpr qint64 kHalfMadeLockMs = 2000;
 
-QJsonObject toJson(const QString& server, const QString& counsellor, qint64 id, const KeptResult& result)
+const QString kServer = QStringLiteral("server");
+const QString kCounsellor = QStringLiteral("counsellor");
+const QString kId = QStringLiteral("id");
+const QString kNote = QStringLiteral("note");
+const QString kChoice = QStringLiteral("choice");
+const QString kDone = QStringLiteral("done");
+const QString kNoteBefore = QStringLiteral("noteBefore");
+const QString kKeptAt = QStringLiteral("keptAt");
+
+// The call an entry is for: its Id written as digits; 0 when it is not.
+qint64 idOf(const QJsonObject& entry)
 {
-    return {{QStringLiteral("server"), server},
-            {QStringLiteral("counsellor"), counsellor},
-            {QStringLiteral("id"), QString::number(id)},
-            {QStringLiteral("note"), result.entry.note},
-            {QStringLiteral("choice"), result.entry.choice},
-            {QStringLiteral("done"), result.entry.done},
-            {QStringLiteral("noteBefore"), result.noteBefore}};
+    const QJsonValue value = entry.value(kId);
+    if (!value.isString())
+        return 0;
+    bool ok = false;
+    const qint64 id = value.toString().toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+bool readable(const QJsonObject& entry)
+{
+    return idOf(entry) > 0 && entry.value(kNote).isString() && entry.value(kChoice).isDouble()
+        && entry.value(kDone).isBool() && entry.value(kNoteBefore).isString();
+}
+
+KeptResult fromJson(const QJsonObject& entry)
+{
+    return {{entry.value(kNote).toString(), entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
+            entry.value(kNoteBefore).toString()};
+}
+
+// What is left of an entry that cannot be read whole, for a person to read.
+KeptResult bestEffort(const QJsonObject& entry)
+{
+    const QJsonValue note = entry.value(kNote);
+    return {{note.isString() ? note.toString() : QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)),
+             entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
+            {}};
+}
+
+// Why a file in `folder` could not be written, as far as the system tells.
+KeptFileError writeError(const QString& path, const QString& folder, qint64 needed, const QString& detail)
+{
+    const QStorageInfo storage(folder);
+    KeptFileError::Cause cause = KeptFileError::Cause::Other;
+    if (storage.isReadOnly() || !QFileInfo(folder).isWritable())
+        cause = KeptFileError::Cause::Permission;
+    else if (storage.isValid() && storage.bytesAvailable() < needed + 4096)
+        cause = KeptFileError::Cause::DiskFull;
+    return {cause, path, detail};
+}
+
+// A lock file that cannot be a lock (empty, garbage, a link to nowhere) is
+// removed, so that it does not hold every change back; a live copy's lock,
+// or one of a copy that died, QLockFile tells apart itself.
+void removeInvalidLock(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        QFile::remove(path);
+        return;
+    }
+    if (!info.exists())
+        return;
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!probe.getLockInfo(&pid, &host, &application)
+        && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kHalfMadeLockMs)
+        QFile::remove(path);
 }
 
 } // namespace
 
+QString KeptFileError::text() const
+{
+    switch (cause) {
+    case Cause::Permission:
+        return QStringLiteral("%1: 파일을 만들거나 고칠 권한이 없습니다.").arg(path);
+    case Cause::DiskFull:
+        return QStringLiteral("%1: 디스크에 남은 공간이 없습니다.").arg(path);
+    case Cause::Locked:
+        return QStringLiteral("%1: 이 컴퓨터에서 실행 중인 다른 Orvane Viewer가 쓰고 있습니다.").arg(path);
+    case Cause::Other:
+        break;
+    }
+    return QStringLiteral("%1: %2").arg(path, detail);
+}
+
+KeptResults::KeptResults(QString workingFolder, QString stateFolder, QString fileName, QString server,
+                         QString counsellor)
+    : m_server(std::move(server)), m_counsellor(std::move(counsellor))
+{
+    const QString recovered = QFileInfo(fileName).completeBaseName() + QStringLiteral(".recovered.txt");
+    for (auto [place, folder] : {std::pair{&m_working, workingFolder}, std::pair{&m_state, stateFolder}})
+        *place = {folder, QDir(folder).filePath(fileName), QDir(folder).filePath(recovered)};
+}
+
+KeptResults::~KeptResults() = default;
+
 bool KeptResults::isMine(const QJsonObject& entry) const
 {
-    return entry.value(QStringLiteral("server")).toString() == m_server
-           && entry.value(QStringLiteral("counsellor")).toString() == m_counsellor;
+    return entry.value(kServer).toString() == m_server && entry.value(kCounsellor).toString() == m_counsellor;
 }
 
-bool KeptResults::isMine(const QJsonObject& entry, qint64 id) const
+QJsonObject KeptResults::toJson(qint64 id, const KeptResult& result) const
 {
-    return isMine(entry) && entry.value(QStringLiteral("id")).toString() == QString::number(id);
-}
-
-KeptResults::KeptResults(QString path, QString server, QString counsellor)
-    : m_path(std::move(path)), m_server(std::move(server)), m_counsellor(std::move(counsellor))
-{
+    return {{kServer, m_server},
+            {kCounsellor, m_counsellor},
+            {kId, QString::number(id)},
+            {kNote, result.entry.note},
+            {kChoice, result.entry.choice},
+            {kDone, result.entry.done},
+            {kNoteBefore, result.noteBefore},
+            {kKeptAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
 }
 
 void KeptResults::load()
 {
-    m_entries.clear();
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
-        m_fileError = QStringLiteral("%1 is locked").arg(m_path);
-        return;
-    }
-    const std::optional<QJsonArray> all = readAll();
-    if (!all)
-        return;
-    for (const QJsonValue& value : *all) {
-        const QJsonObject o = value.toObject();
-        if (!isMine(o))
-            continue;
-        const qint64 id = o.value(QStringLiteral("id")).toString().toLongLong();
-        m_entries.insert(id, {{o.value(QStringLiteral("note")).toString(), o.value(QStringLiteral("choice")).toInt(),
-                               o.value(QStringLiteral("done")).toBool()},
-                              o.value(QStringLiteral("noteBefore")).toString()});
-    }
-}
-
-std::optional<KeptResult> KeptResults::find(qint64 id) const
-{
-    const auto found = m_entries.constFind(id);
-    return found != m_entries.cend() ? std::optional(*found) : std::nullopt;
-}
-
-void KeptResults::keep(qint64 id, const KeptResult& result)
-{
-    m_entries.insert(id, result);
-    update([&](QJsonArray& all) {
-        bool replaced = false;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (isMine(all.at(i).toObject(), id)) {
-                all.replace(i, toJson(m_server, m_counsellor, id, result));
-                replaced = true;
+    for (const Place* place : places()) {
+        QJsonArray unreadable;
+        QString text;
+        for (const QJsonValue& value : readAll(*place)) {
+            const QJsonObject entry = value.toObject();
+            if (isMine(entry) && !readable(entry)) {
+                unreadable.append(entry);
+                text += recoveredText(idOf(entry), bestEffort(entry));
             }
         }
-        if (!replaced)
-            all.append(toJson(m_server, m_counsellor, id, result));
-    });
+        if (unreadable.isEmpty())
+            continue;
+        // Handed over once: written where a person reads them, then gone
+        // from the file, so they are not reported at every start.
+        std::optional<KeptFileError> error;
+        for (const Place* target : places()) {
+            if (!appendRecovered(*target, text, error))
+                continue;
+            const auto removeThem = [&](QJsonArray& all) {
+                for (qsizetype i = all.size() - 1; i >= 0; --i) {
+                    if (unreadable.contains(all.at(i)))
+                        all.removeAt(i);
+                }
+            };
+            if (change(*place, removeThem, error)) {
+                const int before = m_recovered ? m_recovered->count : 0;
+                m_recovered = Recovered{target->recoveredPath, before + int(unreadable.size())};
+            }
+            break;
+        }
+        if (error)
+            m_fileError = error->text();
+    }
 }
 
-void KeptResults::drop(qint64 id)
+std::optional<KeptResult> KeptResults::find(qint64 id)
 {
-    if (!m_entries.remove(id))
-        return;
-    update([&](QJsonArray& all) {
+    if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend())
+        return *held;
+    std::optional<KeptResult> newest;
+    QString newestAt;
+    for (const Place* place : places()) {
+        for (const QJsonValue& value : readAll(*place)) {
+            const QJsonObject entry = value.toObject();
+            if (!isMine(entry) || !readable(entry) || idOf(entry) != id)
+                continue;
+            // ISO times in UTC sort as text.
+            const QString at = entry.value(kKeptAt).toString();
+            if (!newest || at > newestAt) {
+                newest = fromJson(entry);
+                newestAt = at;
+            }
+        }
+    }
+    return newest;
+}
+
+QList<qint64> KeptResults::ids()
+{
+    QList<qint64> ids = m_inMemory.keys();
+    for (const Place* place : places()) {
+        for (const QJsonValue& value : readAll(*place)) {
+            const QJsonObject entry = value.toObject();
+            if (isMine(entry) && readable(entry))
+                ids.append(idOf(entry));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+std::unique_ptr<KeptResults::Hold> KeptResults::hold()
+{
+    QStringList errors;
+    for (const Place* place : places()) {
+        std::optional<KeptFileError> error;
+        if (std::unique_ptr<QLockFile> lock = this->lock(*place, error))
+            return std::make_unique<Hold>(*this, *place, std::move(lock));
+        errors << error->text();
+    }
+    m_fileError = errors.join(u'\n');
+    return nullptr;
+}
+
+bool KeptResults::keep(qint64 id, const KeptResult& result)
+{
+    const auto replace = [&](QJsonArray& all) {
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            if (isMine(all.at(i).toObject(), id))
+            const QJsonObject entry = all.at(i).toObject();
+            if (isMine(entry) && idOf(entry) == id)
                 all.removeAt(i);
         }
-    });
+        all.append(toJson(id, result));
+    };
+    QStringList errors;
+    for (const Place* place : places()) {
+        std::optional<KeptFileError> error;
+        if (!change(*place, replace, error)) {
+            errors << error->text();
+            continue;
+        }
+        m_inMemory.remove(id);
+        return true;
+    }
+    m_inMemory.insert(id, result);
+    m_fileError = errors.join(u'\n');
+    return false;
+}
+
+void KeptResults::drop(qint64 id, const KeptResult& result)
+{
+    if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend() && *held == result)
+        m_inMemory.erase(held);
+    const auto removeIt = [&](QJsonArray& all) {
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            const QJsonObject entry = all.at(i).toObject();
+            if (isMine(entry) && readable(entry) && idOf(entry) == id && fromJson(entry) == result)
+                all.removeAt(i);
+        }
+    };
+    for (const Place* place : places()) {
+        // A drop that cannot be written leaves the entry, which is offered
+        // again and found to have landed: nothing to tell the counsellor.
+        std::optional<KeptFileError> ignored;
+        if (QFileInfo::exists(place->keptPath))
+            change(*place, removeIt, ignored);
+    }
+}
+
+std::optional<QString> KeptResults::recover(qint64 id, const KeptResult& result)
+{
+    QStringList errors;
+    for (const Place* place : places()) {
+        std::optional<KeptFileError> error;
+        if (appendRecovered(*place, recoveredText(id, result), error))
+            return place->recoveredPath;
+        errors << error->text();
+    }
+    m_fileError = errors.join(u'\n');
+    return std::nullopt;
+}
+
+QString KeptResults::recoveredText(qint64 id, const KeptResult& result) const
+{
+    // CR LF, so that every editor shows the lines, Notepad included.
+    const QString done = result.entry.done ? QStringLiteral(" (완료처리)") : QString();
+    return QStringLiteral("[%1] 서버 %2, 상담원 %3, 상담자료 %4, 상담결과 %5%6\r\n%7\r\n\r\n")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m_server, m_counsellor,
+             id > 0 ? QString::number(id) : QStringLiteral("?"), QString::number(result.entry.choice), done,
+             result.entry.note);
 }
 
 std::optional<QString> KeptResults::takeMovedAside()
@@ -104,72 +300,134 @@ std::optional<QString> KeptResults::takeMovedAside()
     return std::exchange(m_movedAside, std::nullopt);
 }
 
+std::optional<KeptResults::Recovered> KeptResults::takeRecovered()
+{
+    return std::exchange(m_recovered, std::nullopt);
+}
+
 std::optional<QString> KeptResults::takeFileError()
 {
     return std::exchange(m_fileError, std::nullopt);
 }
 
-void KeptResults::update(const std::function<void(QJsonArray&)>& change)
+std::unique_ptr<QLockFile> KeptResults::lock(const Place& place, std::optional<KeptFileError>& error)
 {
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
-        m_fileError = QStringLiteral("%1 is locked").arg(m_path);
-        return;
+    // The state folder is made on first need, for its owner only.
+    if (!QFileInfo::exists(place.folder)) {
+        if (!QDir().mkpath(place.folder)) {
+            error = writeError(place.keptPath, QFileInfo(place.folder).absolutePath(), 0, QString());
+            return nullptr;
+        }
+        QFile::setPermissions(place.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QJsonArray all;
-    if (const std::optional<QJsonArray> read = readAll()) {
-        all = *read;
-    } else {
-        // Moved aside: start again from what this program holds.
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-            all.append(toJson(m_server, m_counsellor, it.key(), it.value()));
-    }
-    change(all);
-    if (all.isEmpty()) {
-        if (QFile::exists(m_path) && !QFile::remove(m_path))
-            m_fileError = QStringLiteral("%1 cannot be removed").arg(m_path);
-        return;
-    }
-    QSaveFile file(m_path);
-    // Notes of callers: for the owner only, from the first byte written.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        m_fileError = file.errorString();
-        return;
-    }
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("kept"), all}}).toJson());
-    // The temporary file is flushed to disk and renamed over the old one.
-    if (!file.commit())
-        m_fileError = file.errorString();
+    const QString lockPath = place.keptPath + QStringLiteral(".lock");
+    removeInvalidLock(lockPath);
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // A copy may hold it across a write that waits on the server: only a
+    // copy that died leaves a stale lock, however old.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(kLockWaitMs))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        error = KeptFileError{KeptFileError::Cause::Locked, place.keptPath, {}};
+    else
+        error = writeError(place.keptPath, place.folder, 0, QStringLiteral("lock"));
+    return nullptr;
 }
 
-std::optional<QJsonArray> KeptResults::readAll()
+bool KeptResults::change(const Place& place, const Edit& edit, std::optional<KeptFileError>& error)
 {
-    QFile file(m_path);
+    std::unique_ptr<QLockFile> own;
+    if (m_held != &place && !(own = lock(place, error)))
+        return false;
+    QJsonArray all = readAll(place);
+    edit(all);
+    return writeAll(place, all, error);
+}
+
+QJsonArray KeptResults::readAll(const Place& place)
+{
+    QFile file(place.keptPath);
     if (!file.exists())
-        return QJsonArray();
-    if (!file.open(QIODevice::ReadOnly)) {
-        moveAside();
-        return std::nullopt;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    const QJsonValue kept = document.object().value(QStringLiteral("kept"));
-    if (error.error != QJsonParseError::NoError || !kept.isArray()) {
+        return {};
+    bool damaged = !file.open(QIODevice::ReadOnly);
+    QJsonArray kept;
+    if (!damaged) {
+        QJsonParseError parse{};
+        const QJsonValue value = QJsonDocument::fromJson(file.readAll(), &parse).object().value(QStringLiteral("kept"));
+        damaged = parse.error != QJsonParseError::NoError || !value.isArray();
+        kept = value.toArray();
         file.close();
-        moveAside();
-        return std::nullopt;
     }
-    return kept.toArray();
-}
-
-void KeptResults::moveAside()
-{
-    const QString aside =
-        m_path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_path, aside))
+    if (!damaged)
+        return kept;
+    // Never thrown away: moved aside for whoever looks after the computer.
+    const QString aside = place.keptPath + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(place.keptPath, aside))
         m_movedAside = aside;
     else
-        m_fileError = QStringLiteral("%1 cannot be read or moved").arg(m_path);
+        m_fileError = QStringLiteral("%1: 읽을 수도 옮길 수도 없습니다.").arg(place.keptPath);
+    return {};
+}
+
+bool KeptResults::writeAll(const Place& place, const QJsonArray& all, std::optional<KeptFileError>& error)
+{
+    if (all.isEmpty()) {
+        if (QFile::exists(place.keptPath) && !QFile::remove(place.keptPath)) {
+            error = writeError(place.keptPath, place.folder, 0, QStringLiteral("remove"));
+            return false;
+        }
+        return true;
+    }
+    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("kept"), all}}).toJson();
+    QSaveFile file(place.keptPath);
+    // Notes of callers: for the owner only, from the first byte written. A
+    // short write (a full disk) cancels the save, so the file before stays.
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(data) == data.size();
+    if (!written)
+        file.cancelWriting();
+    // The temporary file is flushed to disk and renamed over the old one.
+    if (!written || !file.commit()) {
+        error = writeError(place.keptPath, place.folder, data.size(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool KeptResults::appendRecovered(const Place& place, const QString& text, std::optional<KeptFileError>& error)
+{
+    std::unique_ptr<QLockFile> own;
+    if (m_held != &place && !(own = lock(place, error)))
+        return false;
+    QFile file(place.recoveredPath);
+    const qint64 before = file.exists() ? file.size() : 0;
+    // Notepad tells UTF-8 by its byte order mark.
+    const QByteArray data = (before > 0 ? QByteArray() : QByteArray("\xEF\xBB\xBF")) + text.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append,
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(data) == data.size() && file.flush();
+    if (!written) {
+        error = writeError(place.recoveredPath, place.folder, data.size(), file.errorString());
+        // What a short write left is cut off again, so the entries before stay whole.
+        if (file.isOpen())
+            file.resize(before);
+        return false;
+    }
+    return true;
+}
+
+KeptResults::Hold::Hold(KeptResults& owner, const Place& place, std::unique_ptr<QLockFile> lock)
+    : m_owner(owner), m_lock(std::move(lock))
+{
+    m_owner.m_held = &place;
+}
+
+KeptResults::Hold::~Hold()
+{
+    m_owner.m_held = nullptr;
 }
 
 } // namespace orvane

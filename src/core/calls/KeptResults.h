@@ -5,71 +5,147 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QJsonArray;
 class QJsonObject;
+class QLockFile;
 
 namespace orvane {
 
-// A result whose write failed, as it is kept until it lands.
+// A result whose write has not landed, as it is kept until it does.
 struct KeptResult {
     ResultEntry entry;
-    // The call's note just before the write: the write landed exactly when
-    // the stored note became this, "/" and the entry's note.
+    // The call's note just before the write: it landed when the stored note
+    // holds "/" and the entry's note after this.
     QString noteBefore;
+
+    friend bool operator==(const KeptResult&, const KeptResult&) = default;
 };
 
-// Results whose write failed, kept in a file so that neither a close, a crash
-// nor a power cut loses them. The file lies beside the settings file and is
-// shared: entries are keyed by counselling server, counsellor and call, and
-// this store acts only on those of the signed-in counsellor on their server.
-// Every change is merged into the file under a lock and written atomically;
-// the file goes when its last entry does. It holds counselling notes in
-// plain text, so it is for its owner only.
+// Why a file of kept results or recovered notes took no change.
+struct KeptFileError {
+    enum class Cause { Permission, DiskFull, Locked, Other };
+    Cause cause = Cause::Other;
+    QString path;
+    QString detail; // the system's own words
+
+    // For the counsellor: which file and why, in Korean.
+    [[nodiscard]] QString text() const;
+};
+
+// Results whose write did not land, kept in a file so that neither a close,
+// a crash nor a power cut loses them, and read from it whenever they are
+// used: two copies of the program may share it. The file lies beside the
+// settings file; where that folder takes no new file (or the disk is full),
+// in the user's own state folder; entries are looked up in both. Entries
+// are keyed by counselling server, counsellor and call, and this store acts
+// only on those of the signed-in counsellor on their server. Every change is
+// merged into the file under its lock and written atomically; the file goes
+// when its last entry does. It holds counselling notes in plain text, so it
+// is for its owner only.
 class KeptResults final {
 public:
-    KeptResults(QString path, QString server, QString counsellor);
+    // The lock of the file that new entries go to, held for a check and the
+    // write it guards so that another copy's are not interleaved.
+    class Hold;
 
-    // Reads the counsellor's entries. A damaged or unreadable file is moved
-    // aside, never thrown away: see takeMovedAside().
+    // `fileName` (the kept file, e.g. "OrvaneViewer.kept") in `workingFolder`,
+    // or in `stateFolder` where the working folder takes none.
+    KeptResults(QString workingFolder, QString stateFolder, QString fileName, QString server, QString counsellor);
+    ~KeptResults();
+    KeptResults(const KeptResults&) = delete;
+    KeptResults& operator=(const KeptResults&) = delete;
+
+    // Reads the files once, at the start: a damaged file is moved aside
+    // (takeMovedAside); an entry of this counsellor that cannot be read is
+    // written to the recovered notes and leaves the file (takeRecovered).
     void load();
 
-    [[nodiscard]] std::optional<KeptResult> find(qint64 id) const;
-    [[nodiscard]] bool contains(qint64 id) const { return m_entries.contains(id); }
-    [[nodiscard]] QList<qint64> ids() const { return m_entries.keys(); }
-    [[nodiscard]] qsizetype count() const { return m_entries.size(); }
+    // The call's entry as the files hold it now (the newest where both do),
+    // or one held in memory because no file would take it.
+    [[nodiscard]] std::optional<KeptResult> find(qint64 id);
+    [[nodiscard]] QList<qint64> ids();
 
-    // Kept (replacing any earlier entry of the call) or dropped, in memory at
-    // once and in the file as far as it can be written: see takeFileError().
-    void keep(qint64 id, const KeptResult& result);
-    void drop(qint64 id);
+    // Null when the lock could not be had: takeFileError() says why.
+    [[nodiscard]] std::unique_ptr<Hold> hold();
 
-    // Where a damaged file was moved by the last load or change, once.
+    // Keeps the entry in place of the call's. False when no file took it: it
+    // is then held in memory until dropped, and takeFileError() says why.
+    bool keep(qint64 id, const KeptResult& result);
+    // Drops the call's entry if it is `result`; a newer one (another copy's)
+    // stays.
+    void drop(qint64 id, const KeptResult& result);
+
+    // Appends the entry to the recovered notes, a plain text file beside the
+    // kept file that a person reads (UTF-8 with a byte order mark, for the
+    // owner only), and returns its path; nothing when no file took it
+    // (takeFileError()).
+    [[nodiscard]] std::optional<QString> recover(qint64 id, const KeptResult& result);
+
+    // Where a damaged file was moved, once.
     [[nodiscard]] std::optional<QString> takeMovedAside();
-    // Why the file could not be written by the last change, once.
+    // Entries load() could not read and wrote to the recovered notes, once.
+    struct Recovered {
+        QString path;
+        int count = 0;
+    };
+    [[nodiscard]] std::optional<Recovered> takeRecovered();
+    // Why the last change took no file (each place's reason, a line each), once.
     [[nodiscard]] std::optional<QString> takeFileError();
 
-    [[nodiscard]] const QString& path() const noexcept { return m_path; }
-
 private:
-    // Under the lock: reads every entry of the file, lets `change` edit them,
-    // writes them back (or removes the file when none is left).
-    void update(const std::function<void(QJsonArray&)>& change);
-    [[nodiscard]] std::optional<QJsonArray> readAll();
-    void moveAside();
-    // An entry of this counsellor on this server (of that call).
-    [[nodiscard]] bool isMine(const QJsonObject& entry) const;
-    [[nodiscard]] bool isMine(const QJsonObject& entry, qint64 id) const;
+    // A folder that may hold the kept file, its lock and the recovered notes.
+    struct Place {
+        QString folder;
+        QString keptPath;
+        QString recoveredPath;
+    };
+    using Edit = std::function<void(QJsonArray&)>;
 
-    QString m_path;
+    [[nodiscard]] std::unique_ptr<QLockFile> lock(const Place& place, std::optional<KeptFileError>& error);
+    // Under the place's lock (taken here unless a Hold has it): reads its
+    // entries, lets `edit` change them, and writes them back.
+    bool change(const Place& place, const Edit& edit, std::optional<KeptFileError>& error);
+    // Every entry of the place's file; a damaged file is moved aside and
+    // reads as none.
+    [[nodiscard]] QJsonArray readAll(const Place& place);
+    bool writeAll(const Place& place, const QJsonArray& all, std::optional<KeptFileError>& error);
+    bool appendRecovered(const Place& place, const QString& text, std::optional<KeptFileError>& error);
+    [[nodiscard]] QString recoveredText(qint64 id, const KeptResult& result) const;
+    [[nodiscard]] bool isMine(const QJsonObject& entry) const;
+    [[nodiscard]] QJsonObject toJson(qint64 id, const KeptResult& result) const;
+    // In the order new entries go to them.
+    [[nodiscard]] std::array<const Place*, 2> places() const { return {&m_working, &m_state}; }
+
+    Place m_working;
+    Place m_state;
     QString m_server;
     QString m_counsellor;
-    QHash<qint64, KeptResult> m_entries;
+    // Entries no file would take.
+    QHash<qint64, KeptResult> m_inMemory;
+    // The place whose lock a Hold has.
+    const Place* m_held = nullptr;
     std::optional<QString> m_movedAside;
+    std::optional<Recovered> m_recovered;
     std::optional<QString> m_fileError;
+};
+
+class KeptResults::Hold final {
+public:
+    Hold(KeptResults& owner, const Place& place, std::unique_ptr<QLockFile> lock);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    KeptResults& m_owner;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace orvane

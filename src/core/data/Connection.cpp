@@ -98,6 +98,16 @@ void Connection::open(const ConnectionProfile& profile)
     // transaction, seen by this session only and rolled back when it ends.
     if (mysql_autocommit(handle.get(), 1) != 0)
         throw libraryError(handle.get());
+    // A server without strict mode would store NULL, with a mere warning,
+    // where an appended note outgrows the packet limit, losing the call's
+    // whole note: the session refuses such a statement instead. The server's
+    // other flags (NO_BACKSLASH_ESCAPES among them) stay.
+    static constexpr char strict[] =
+        "SET SESSION sql_mode=IF(FIND_IN_SET('STRICT_TRANS_TABLES',@@SESSION.sql_mode)"
+        " OR FIND_IN_SET('STRICT_ALL_TABLES',@@SESSION.sql_mode),@@SESSION.sql_mode,"
+        "CONCAT_WS(',',NULLIF(@@SESSION.sql_mode,''),'STRICT_TRANS_TABLES'))";
+    if (mysql_real_query(handle.get(), strict, sizeof strict - 1) != 0)
+        throw libraryError(handle.get());
     // Statements have no time limit, so a server whose machine or network path
     // vanished would otherwise hold the window for the system's 2 hours and more.
     if (const auto refusal = platform::enableKeepAlive(mysql_get_socket(handle.get())))

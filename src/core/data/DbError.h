@@ -18,7 +18,8 @@ public:
 
     [[nodiscard]] unsigned int code() const noexcept { return m_code; }
     [[nodiscard]] Stage stage() const noexcept { return m_stage; }
-    // The connection is gone: the statement may or may not have reached the server.
+    // The connection is gone (or its node is not ready): the statement may or
+    // may not have reached the server, and the next one connects again.
     [[nodiscard]] bool connectionLost() const noexcept;
 
 private:

@@ -4,6 +4,7 @@
 #include "core/data/ConnectionProfile.h"
 #include "core/data/Statements.h"
 #include "core/develop/Develop.h"
+#include "core/platform/UserFolders.h"
 #include "core/settings/ProgramFiles.h"
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
@@ -16,6 +17,7 @@
 #include "gui/main/DetailPanel.h"
 #include "gui/main/KeptResultsReport.h"
 #include "gui/main/SignInContext.h"
+#include "gui/main/WriteMessages.h"
 #include "gui/main/WindowCloser.h"
 #include "gui/platform/CloseRequest.h"
 #include "gui/platform/WindowMessages.h"
@@ -46,24 +48,16 @@ QToolButton* barButton(const QString& text, const QString& name, QStyle::Standar
     return orvane::barButton(text, name, glyph, QSize(width, kBarHeight), parent);
 }
 
-// The kept results lie beside the settings file, in the working folder.
-QString keptPath(const SignInContext& context)
-{
-    return context.CurDir + QDir::separator() + keptFileNameFor(QCoreApplication::applicationFilePath());
-}
-
-// A failed write's box: what became of the entry, then why.
-[[noreturn]] void throwNotSaved(const QString& what, const std::exception& error)
-{
-    throw AppError(what + QStringLiteral("\n\n") + errorText(error));
-}
 
 } // namespace
 
 TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), Q1(new CallListQuery(C1, this)),
-      m_updates(C1, *Q1, keptPath(context), context.MyHost, context.MyUCode),
-      m_keptReport(std::make_unique<KeptResultsReport>(m_updates.kept())), m_model(new CallListModel(*Q1, this))
+      // The kept results lie beside the settings file, in the working folder.
+      m_kept(context.CurDir, platform::userStateFolder(), keptFileNameFor(QCoreApplication::applicationFilePath()),
+             context.MyHost, context.MyUCode),
+      m_updates(C1, *Q1, m_kept, context.MyUCode), m_keptReport(std::make_unique<KeptResultsReport>(m_kept)),
+      m_model(new CallListModel(*Q1, this))
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
@@ -132,7 +126,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
             });
     // Every new list, all records shown, tells which kept results lost their call.
     connect(Q1, &CallListQuery::reset, this, [this] {
-        if (Q1->isOpen() && rbViewAll->isChecked() && m_updates.kept().count() > 0)
+        if (Q1->isOpen() && rbViewAll->isChecked())
             QTimer::singleShot(0, this, [this] {
                 if (rbViewAll->isChecked())
                     runHandler([this] { m_keptReport->reportGoneFrom(*Q1); });
@@ -232,7 +226,7 @@ void TfmMain::keyPressEvent(QKeyEvent* event)
 
 void TfmMain::FormShow()
 {
-    m_updates.kept().load();
+    m_kept.load();
     m_keptReport->reportFile();
     try {
         C1.connect(ConnectionProfile::counselling(m_context.MyHost));
@@ -243,7 +237,7 @@ void TfmMain::FormShow()
         showMessage(QStringLiteral("서버접속에러"));
         return;
     }
-    if (const qsizetype waiting = m_updates.kept().count())
+    if (const qsizetype waiting = m_kept.ids().size())
         showMessage(substitute(u"저장하지 못한 상담결과가 %d건 보관되어 있습니다. 해당 상담자료에서 [결과입력]을 누르면 "
                                u"입력하신 내용이 다시 나타납니다.",
                                {qint64(waiting)}));
@@ -337,12 +331,12 @@ void TfmMain::bnWriteResultClick()
         m_clickGate->writeEnded();
         m_keptReport->reportFile();
     });
-    const CallUpdates::Recall kept = m_updates.recall(id);
-    if (!kept.callStillCurrent) {
+    const CallUpdates::Recall recalled = m_updates.recall(id);
+    if (!recalled.callStillCurrent) {
         showMessage(substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {id}));
         return;
     }
-    fmEditResult->setEntryToRestore(kept.entry);
+    fmEditResult->setEntryToRestore(recalled.kept ? std::optional(recalled.kept->entry) : std::nullopt);
     const bool confirmed = fmEditResult->showModal() == ModalForm::mrOk;
     const ResultEntry entry = fmEditResult->entry();
     if (m_closeRequested) {
@@ -353,16 +347,15 @@ void TfmMain::bnWriteResultClick()
         return;
     }
     if (!confirmed) {
-        m_updates.cancel(id);
+        if (recalled.kept)
+            m_updates.cancel(id, *recalled.kept);
         return;
     }
     CallUpdates::Outcome outcome;
     try {
-        outcome = m_updates.writeResult(id, entry);
-    } catch (const std::exception& error) {
-        throwNotSaved(QStringLiteral("상담결과를 저장하지 못했습니다.\n입력하신 내용은 보관해 두었으니, 이 상담자료에서 "
-                                     "[결과입력]을 다시 눌러 저장해 주십시오."),
-                      error);
+        outcome = m_updates.writeResult(id, entry, recalled.kept);
+    } catch (const WriteNotConfirmed& error) {
+        throw AppError(notConfirmedText(error, WriteKind::Result));
     }
     if (outcome == CallUpdates::Outcome::CallGone)
         m_keptReport->reportGone(id);
@@ -375,8 +368,8 @@ void TfmMain::bnDoneClick()
     CallUpdates::Outcome outcome;
     try {
         outcome = m_updates.markDone(id);
-    } catch (const std::exception& error) {
-        throwNotSaved(QStringLiteral("완료처리를 하지 못했습니다."), error);
+    } catch (const WriteNotConfirmed& error) {
+        throw AppError(notConfirmedText(error, WriteKind::Done));
     }
     if (outcome == CallUpdates::Outcome::CallGone)
         showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {id}));

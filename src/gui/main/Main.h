@@ -74,6 +74,7 @@ private:
     Connection C1;
     CallListQuery* Q1;
     SqlQuery Q1_Temp{C1};
+    KeptResults m_kept;
     CallUpdates m_updates;
     std::unique_ptr<KeptResultsReport> m_keptReport;
     CallListModel* m_model;

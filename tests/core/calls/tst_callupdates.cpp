@@ -1,10 +1,12 @@
-// The write policy without a window: write, re-read, report; entries kept
-// after a failed write and offered again for their call only.
+// The write policy without a window: write, re-read, report truly; entries
+// kept after a write that did not land and offered again for their call
+// only; a lost answer decided from the list, never written twice.
 #include "core/calls/CallListQuery.h"
 #include "core/calls/CallUpdates.h"
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
 #include "support/Files.h"
+#include "support/Relay.h"
 #include "support/TestDb.h"
 
 #include <QProcess>
@@ -23,6 +25,8 @@ using namespace orvane::test;
 
 namespace {
 
+using Landed = WriteNotConfirmed::Landed;
+
 qint64 addCall(const QString& note = QString())
 {
     Connection& db = counsellingDb();
@@ -36,20 +40,46 @@ QString keptPath()
     return folder.filePath(QStringLiteral("OrvaneViewer.kept"));
 }
 
-// The main window's connection and list, unfinished calls only, and its
-// kept results as a program run of counsellor C01 has them.
+// The main window's connection (to `host`: the server, or a relay in front
+// of it) and list, unfinished calls only, and its kept results as a program
+// run of counsellor C01 in `folder` has them.
 struct Window {
-    explicit Window(const QString& counsellor = QStringLiteral("C01"), const QString& kept = keptPath())
-        : updates(C1, Q1, kept, kCounsellingHost, counsellor)
+    explicit Window(const QString& counsellor = QStringLiteral("C01"), const QString& workingFolder = folder.path(),
+                    const QString& host = kCounsellingHost)
+        : kept(workingFolder, folder.filePath(QStringLiteral("state")), QStringLiteral("OrvaneViewer.kept"),
+               kCounsellingHost, counsellor),
+          updates(C1, Q1, kept, counsellor)
     {
-        C1.connect(ConnectionProfile::counselling(kCounsellingHost));
+        C1.connect(ConnectionProfile::counselling(host));
         Q1.open(statements::list(C1, counsellor, true));
-        updates.kept().load();
+        kept.load();
     }
     Connection C1;
     CallListQuery Q1{C1};
+    KeptResults kept;
     CallUpdates updates;
 };
+
+// What a write came to: written, gone, or not confirmed and how.
+struct Told {
+    std::optional<CallUpdates::Outcome> outcome;
+    std::optional<Landed> landed;
+    QString text;
+};
+
+Told tell(const std::function<CallUpdates::Outcome()>& write)
+{
+    try {
+        return {write(), std::nullopt, {}};
+    } catch (const WriteNotConfirmed& error) {
+        return {std::nullopt, error.landed(), error.text()};
+    }
+}
+
+int occurrences(const QString& note, const QString& entry)
+{
+    return int(note.count(u'/' + entry));
+}
 
 } // namespace
 
@@ -75,36 +105,33 @@ private slots:
         // Done now, so the re-read list of unfinished calls no longer holds it.
         QCOMPARE(changes.size(), 1);
         QCOMPARE(w.Q1.recordCount(), 0);
-        QVERIFY(!w.updates.kept().contains(id));
+        QVERIFY(!w.kept.find(id));
     }
 
     void refusedWriteIsThrownAfterTheReReadAndKept()
     {
         const qint64 id = addCall();
         Window w;
-        const auto refusing = refuseUpdatesOf(id);
+        const ServerChange refusing = refuseUpdatesOf(id);
         addCall(); // arrives meanwhile: only a re-read shows it
-        try {
-            (void)w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2});
-            QFAIL("a refused write was reported as written");
-        } catch (const DbError& error) {
-            QCOMPARE(error.text(), QStringLiteral("갱신 거부"));
-        }
+        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2}); });
+        QCOMPARE(told.landed, Landed::No);
+        QCOMPARE(told.text, QStringLiteral("갱신 거부"));
         QCOMPARE(w.Q1.recordCount(), 2);
-        QVERIFY(w.updates.kept().contains(id));
+        QVERIFY(w.kept.find(id));
         // The done mark is refused the same way, and keeps nothing of its own.
-        QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.markDone(id));
+        QCOMPARE(tell([&] { return w.updates.markDone(id); }).landed, Landed::No);
         QCOMPARE(stored(id, "done"), QStringLiteral("0"));
 
         // Offered again for its call, not for another.
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(recalled.callStillCurrent);
-        QVERIFY(recalled.entry);
-        QCOMPARE(recalled.entry->note, QStringLiteral("남길 메모"));
-        QCOMPARE(recalled.entry->choice, 2);
-        QVERIFY(!w.updates.recall(id + 1).entry);
-        w.updates.cancel(id);
-        QVERIFY(!w.updates.kept().contains(id));
+        QVERIFY(recalled.kept);
+        QCOMPARE(recalled.kept->entry.note, QStringLiteral("남길 메모"));
+        QCOMPARE(recalled.kept->entry.choice, 2);
+        QVERIFY(!w.updates.recall(id + 1).kept);
+        w.updates.cancel(id, *recalled.kept);
+        QVERIFY(!w.kept.find(id));
     }
 
     void keptEntryThatLandedIsDropped()
@@ -112,15 +139,17 @@ private slots:
         const qint64 id = addCall();
         Window w;
         {
-            const auto refusing = refuseUpdatesOf(id);
-            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(id, {.note = QStringLiteral("도착"), .choice = 1}));
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("도착"), .choice = 1}); }).landed,
+                     Landed::No);
         }
-        // As if the write had landed before the connection went.
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착' WHERE Id=%1").arg(id));
+        // As if the write had landed before the connection went, and another
+        // writer appended after it.
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착/남의 메모' WHERE Id=%1").arg(id));
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(recalled.callStillCurrent);
-        QVERIFY(!recalled.entry);
-        QVERIFY(!w.updates.kept().contains(id));
+        QVERIFY(!recalled.kept);
+        QVERIFY(!w.kept.find(id));
     }
 
     void keptEntryOfACallThatLeftTheList()
@@ -130,14 +159,14 @@ private slots:
         Window w;
         w.Q1.setRecNo(2);
         {
-            const auto refusing = refuseUpdatesOf(id);
-            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(id, {.note = QStringLiteral("x"), .choice = 1}));
+            const ServerChange refusing = refuseUpdatesOf(id);
+            (void)tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("x"), .choice = 1}); });
         }
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(!recalled.callStillCurrent);
         QCOMPARE(w.Q1.integer(u"Id"), first);
-        QVERIFY(w.updates.kept().contains(id)); // never thrown away silently
+        QVERIFY(w.kept.find(id)); // never thrown away silently
     }
 
     void anEarlierEntryWithTheSameWordsIsNotThisOne()
@@ -145,13 +174,12 @@ private slots:
         const qint64 id = addCall(QStringLiteral("/부재중"));
         Window w;
         {
-            const auto refusing = refuseUpdatesOf(id);
-            QVERIFY_THROWS_EXCEPTION(DbError,
-                                     (void)w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}));
+            const ServerChange refusing = refuseUpdatesOf(id);
+            (void)tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}); });
         }
         const CallUpdates::Recall recalled = w.updates.recall(id);
-        QVERIFY(recalled.entry);
-        QCOMPARE(recalled.entry->note, QStringLiteral("부재중"));
+        QVERIFY(recalled.kept);
+        QCOMPARE(recalled.kept->entry.note, QStringLiteral("부재중"));
     }
 
     void keptResultsOutliveTheProgramAndShareTheFile()
@@ -160,43 +188,32 @@ private slots:
         const qint64 theirs = insert(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,done) VALUES('C02',0)"));
         {
             Window other(QStringLiteral("C02"));
-            const auto refusing = refuseUpdatesOf(theirs);
-            QVERIFY_THROWS_EXCEPTION(DbError, (void)other.updates.writeResult(theirs, {.note = QStringLiteral("남의 것"),
-                                                                                      .choice = 1}));
+            const ServerChange refusing = refuseUpdatesOf(theirs);
+            (void)tell([&] { return other.updates.writeResult(theirs, {.note = QStringLiteral("남의 것"), .choice = 1}); });
         }
         {
             Window w;
-            QCOMPARE(w.updates.kept().count(), 0); // another counsellor's entries are not this program's
-            const auto refusing = refuseUpdatesOf(mine);
-            QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(mine, {.note = QStringLiteral("내 것"),
-                                                                                .choice = 2, .done = true}));
+            QVERIFY(w.kept.ids().isEmpty()); // another counsellor's entries are not this program's
+            const ServerChange refusing = refuseUpdatesOf(mine);
+            (void)tell([&] {
+                return w.updates.writeResult(mine, {.note = QStringLiteral("내 것"), .choice = 2, .done = true});
+            });
             QCOMPARE(modeOf(keptPath()), 0600);
         }
         // The next start finds both, each for its own counsellor.
         Window again;
-        const std::optional<KeptResult> kept = again.updates.kept().find(mine);
+        const std::optional<KeptResult> kept = again.kept.find(mine);
         QVERIFY(kept);
         QCOMPARE(kept->entry.note, QStringLiteral("내 것"));
         QCOMPARE(kept->entry.choice, 2);
         QVERIFY(kept->entry.done);
-        QCOMPARE(again.updates.writeResult(mine, kept->entry), CallUpdates::Outcome::Written);
+        QCOMPARE(again.updates.writeResult(mine, kept->entry, kept), CallUpdates::Outcome::Written);
         QVERIFY(QFile::exists(keptPath())); // the other counsellor's entry is still there
         Window other(QStringLiteral("C02"));
-        QVERIFY(other.updates.kept().contains(theirs));
-        other.updates.cancel(theirs);
+        const std::optional<KeptResult> theirsKept = other.kept.find(theirs);
+        QVERIFY(theirsKept);
+        other.updates.cancel(theirs, *theirsKept);
         QVERIFY(!QFile::exists(keptPath())); // gone with its last entry
-    }
-
-    void damagedKeptFileIsMovedAside()
-    {
-        writeFile(keptPath(), "{ not what the program writes");
-        Window w;
-        const std::optional<QString> aside = w.updates.kept().takeMovedAside();
-        QVERIFY(aside);
-        QCOMPARE(readFile(*aside), QByteArray("{ not what the program writes"));
-        QVERIFY(!QFile::exists(keptPath()));
-        QCOMPARE(w.updates.kept().count(), 0);
-        QFile::remove(*aside);
     }
 
     void writesLandOnAServerWithoutAutoCommit()
@@ -221,16 +238,224 @@ private slots:
         QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
     }
 
+    void laxServerRefusesAnOverlongNoteInsteadOfEmptyingIt()
+    {
+        // No strict mode, and a packet limit a long note history can reach.
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"),
+                      {QStringLiteral("--sql-mode=NO_BACKSLASH_ESCAPES"), QStringLiteral("--max-allowed-packet=1M")});
+        const auto restored = qScopeGuard([] {
+            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        });
+        const qint64 id = addCall();
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note=REPEAT('a',1000000) WHERE Id=%1").arg(id));
+        Window w;
+        // The session keeps the server's own flags and adds strict mode.
+        const QStringList mode = scalar(w.C1, QStringLiteral("SELECT @@SESSION.sql_mode")).split(u',');
+        QVERIFY2(mode.contains(u"STRICT_TRANS_TABLES") && mode.contains(u"NO_BACKSLASH_ESCAPES") && mode.size() == 2,
+                 qPrintable(mode.join(u',')));
+        const Told told = tell([&] {
+            return w.updates.writeResult(id, {.note = QString(100'000, u'b'), .choice = 1});
+        });
+        QCOMPARE(told.landed, Landed::No);
+        QVERIFY2(told.text.contains(QStringLiteral("max_allowed_packet")), qPrintable(told.text));
+        QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT LENGTH(note) FROM admit WHERE Id=%1").arg(id)),
+                 QStringLiteral("1000000"));
+        QVERIFY(w.kept.find(id));
+    }
+
+    void conflictRolledBackIsSentOnceMore_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("lands");
+        QTest::newRow("certification conflict once") << 1213 << 1 << true;
+        QTest::newRow("lock wait time-out once") << 1205 << 1 << true;
+        QTest::newRow("certification conflict twice") << 1213 << 2 << false;
+    }
+    void conflictRolledBackIsSentOnceMore()
+    {
+        QFETCH(int, code);
+        QFETCH(int, failures);
+        QFETCH(bool, lands);
+        const qint64 id = addCall(QStringLiteral("/전"));
+        // The counter is in a table no rollback touches, so each refusal counts.
+        exec(counsellingDb(), QStringLiteral("CREATE TABLE refusals (n INT) ENGINE=MEMORY"));
+        exec(counsellingDb(), QStringLiteral("INSERT INTO refusals VALUES (%1)").arg(failures));
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_as_conflict BEFORE UPDATE ON admit FOR EACH ROW "
+                                             "IF (SELECT n FROM refusals) > 0 THEN UPDATE refusals SET n=n-1; "
+                                             "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO=%1, MESSAGE_TEXT='충돌'; END IF")
+                                  .arg(code));
+        const auto dropped = qScopeGuard([] {
+            exec(counsellingDb(), QStringLiteral("DROP TRIGGER refuse_as_conflict"));
+            exec(counsellingDb(), QStringLiteral("DROP TABLE refusals"));
+        });
+        Window w;
+        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("한 번만"), .choice = 1}); });
+        QCOMPARE(told.outcome.has_value(), lands);
+        QCOMPARE(told.landed.has_value(), !lands);
+        QCOMPARE(stored(id, "note"), lands ? QStringLiteral("/전/한 번만") : QStringLiteral("/전"));
+        QCOMPARE(w.kept.find(id).has_value(), !lands);
+    }
+
+    void landedWriteWhoseRereadFailsIsToldSaved_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("cutConnection"); // else the list statement fails
+        QTest::newRow("result, list statement fails") << false << false;
+        QTest::newRow("done mark, list statement fails") << true << false;
+        QTest::newRow("result, connection gone after the answer") << false << true;
+        QTest::newRow("done mark, connection gone after the answer") << true << true;
+    }
+    void landedWriteWhoseRereadFailsIsToldSaved()
+    {
+        QFETCH(bool, done);
+        QFETCH(bool, cutConnection);
+        addCounsellor(QStringLiteral("C01"), QStringLiteral("김상담"), QStringLiteral("01012345678"));
+        const qint64 id = addCall(QStringLiteral("/전"));
+        addCall(); // still listed after the done mark, so the list's lookups run
+        std::optional<ServerChange> trigger;
+        if (!cutConnection) {
+            // A second row for the counsellor's code: the list statement's
+            // lookup then returns two rows and the server refuses it.
+            exec(counsellingDb(), QStringLiteral("CREATE TRIGGER second_counsellor AFTER UPDATE ON admit FOR EACH ROW "
+                                                 "INSERT INTO user2(ucode,name,phone) VALUES(NEW.uCode,'또','0')"));
+            trigger.emplace([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS second_counsellor")); });
+        }
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        if (cutConnection)
+            relay.arm(Relay::Cut::AfterAnswer);
+        const Told told = tell([&] {
+            return done ? w.updates.markDone(id) : w.updates.writeResult(id, {.note = QStringLiteral("뒤"), .choice = 2});
+        });
+        QCOMPARE(told.landed, Landed::Yes);
+        QVERIFY(!told.text.isEmpty());
+        QCOMPARE(stored(id, done ? "done" : "note"), done ? QStringLiteral("1") : QStringLiteral("/전/뒤"));
+        QVERIFY(!w.kept.find(id)); // nothing to send again
+    }
+
+    void lostAnswerIsDecidedFromTheList_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("otherWriter"); // another session appends to the note after the cut
+        for (const bool done : {false, true}) {
+            for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
+                                              std::pair{Relay::Cut::BeforeQuery, "statement lost on its way"}}) {
+                for (const bool other : {false, true}) {
+                    QTest::addRow("%s, %s%s", done ? "done mark" : "result", cutName,
+                                  other ? ", another writer meanwhile" : "")
+                        << done << int(cut) << other;
+                }
+            }
+        }
+    }
+    void lostAnswerIsDecidedFromTheList()
+    {
+        QFETCH(bool, done);
+        QFETCH(int, cut);
+        QFETCH(bool, otherWriter);
+        const bool committed = Relay::Cut(cut) == Relay::Cut::AfterCommit;
+        Relay relay(kRelayHost, kCounsellingHost);
+        int lost = 0;
+        int doubled = 0;
+        int toldWrongly = 0;
+        for (int round = 0; round < 20; ++round) {
+            const qint64 id = addCall(QStringLiteral("/전"));
+            Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+            const QString note = QStringLiteral("메모 %1").arg(round);
+            const auto write = [&](const std::optional<KeptResult>& offered) {
+                return done ? w.updates.markDone(id)
+                            : w.updates.writeResult(id, {.note = note, .choice = 2}, offered);
+            };
+            relay.arm(Relay::Cut(cut));
+            if (otherWriter)
+                relay.onCut([id] {
+                    Connection other;
+                    other.connect(ConnectionProfile::counselling(kCounsellingHost));
+                    other.execute(QStringLiteral("UPDATE admit SET note=CONCAT(note,'/남의 메모') WHERE Id=%1").arg(id));
+                });
+            Told told = tell([&] { return write(std::nullopt); });
+            QVERIFY(relay.cutDone());
+            // Told saved exactly when the server committed it; else kept and
+            // told so, and the counsellor's second press lands it.
+            if (told.outcome != (committed ? std::optional(CallUpdates::Outcome::Written) : std::nullopt)
+                || (!committed && told.landed != Landed::No))
+                ++toldWrongly;
+            if (!committed) {
+                const std::optional<KeptResult> kept = w.kept.find(id);
+                if (!done && !kept)
+                    ++lost;
+                if (tell([&] { return write(kept); }).outcome != CallUpdates::Outcome::Written)
+                    ++toldWrongly;
+            }
+            const QString stored = test::stored(id, "note");
+            if (done) {
+                lost += test::stored(id, "done") != u"1";
+            } else {
+                lost += occurrences(stored, note) == 0;
+                doubled += occurrences(stored, note) > 1;
+            }
+            if (otherWriter && occurrences(stored, QStringLiteral("남의 메모")) != 1)
+                ++lost;
+            if (w.kept.find(id))
+                ++toldWrongly; // something left to send again
+        }
+        QCOMPARE(lost, 0);
+        QCOMPARE(doubled, 0);
+        QCOMPARE(toldWrongly, 0);
+    }
+
+    void twoCopiesOfferingOneKeptEntryWriteItOnce()
+    {
+        const qint64 id = addCall(QStringLiteral("/전"));
+        Window first;
+        Window second; // started in the same folder
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            (void)tell([&] { return first.updates.writeResult(id, {.note = QStringLiteral("남긴 메모"), .choice = 3}); });
+        }
+        const CallUpdates::Recall offeredFirst = first.updates.recall(id);
+        const CallUpdates::Recall offeredSecond = second.updates.recall(id);
+        QVERIFY(offeredFirst.kept && offeredSecond.kept);
+        // Both confirm what they were offered.
+        QCOMPARE(first.updates.writeResult(id, offeredFirst.kept->entry, offeredFirst.kept),
+                 CallUpdates::Outcome::Written);
+        QCOMPARE(second.updates.writeResult(id, offeredSecond.kept->entry, offeredSecond.kept),
+                 CallUpdates::Outcome::Written);
+        QCOMPARE(stored(id, "note"), QStringLiteral("/전/남긴 메모"));
+        QVERIFY(!first.kept.find(id) && !second.kept.find(id));
+    }
+
+    void aStaleOfferCancelledLeavesTheNewerEntry()
+    {
+        const qint64 id = addCall();
+        Window first;
+        Window second;
+        const ServerChange refusing = refuseUpdatesOf(id);
+        (void)tell([&] { return first.updates.writeResult(id, {.note = QStringLiteral("처음"), .choice = 1}); });
+        const CallUpdates::Recall stale = first.updates.recall(id);
+        QVERIFY(stale.kept);
+        // The other copy writes a newer entry, which is kept in its place.
+        (void)tell([&] { return second.updates.writeResult(id, {.note = QStringLiteral("고친 것"), .choice = 2}); });
+        first.updates.cancel(id, *stale.kept);
+        const std::optional<KeptResult> left = second.kept.find(id);
+        QVERIFY(left);
+        QCOMPARE(left->entry.note, QStringLiteral("고친 것"));
+    }
+
     void keptResultSurvivesAKilledProgram()
     {
         const qint64 id = addCall();
-        const auto refusing = refuseUpdatesOf(id);
+        const ServerChange refusing = refuseUpdatesOf(id);
         // A program run of its own: a failed write, then killed before it can
         // do anything more.
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--failed-write-then-wait"), keptPath(), QString::number(id)});
+                      {QStringLiteral("--failed-write-then-wait"), folder.path(), QString::number(id)});
         QVERIFY(program.waitForStarted());
         QVERIFY(program.waitForReadyRead(30000));
         QCOMPARE(program.readLine().trimmed(), QByteArray("failed"));
@@ -240,9 +465,9 @@ private slots:
 
         Window again;
         const CallUpdates::Recall recalled = again.updates.recall(id);
-        QVERIFY(recalled.entry);
-        QCOMPARE(recalled.entry->note, QStringLiteral("죽기 직전 메모"));
-        QCOMPARE(recalled.entry->choice, 3);
+        QVERIFY(recalled.kept);
+        QCOMPARE(recalled.kept->entry.note, QStringLiteral("죽기 직전 메모"));
+        QCOMPARE(recalled.kept->entry.choice, 3);
     }
 
     void updateOfAVanishedCall()
@@ -253,21 +478,17 @@ private slots:
         QCOMPARE(w.updates.markDone(id), CallUpdates::Outcome::CallGone);
         QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("메모"), .choice = 1}), CallUpdates::Outcome::CallGone);
         QCOMPARE(w.Q1.recordCount(), 0);
-        QVERIFY(w.updates.kept().contains(id));
+        QVERIFY(w.kept.find(id));
     }
 };
 
 // The program run that keptResultSurvivesAKilledProgram kills: a write of
 // call ID refused by the server, then nothing until it is killed.
-int failedWriteThenWait(const QString& path, qint64 id)
+int failedWriteThenWait(const QString& workingFolder, qint64 id)
 {
-    Window w(QStringLiteral("C01"), path);
-    try {
-        (void)w.updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3});
-        std::puts("written");
-    } catch (const DbError&) {
-        std::puts("failed");
-    }
+    Window w(QStringLiteral("C01"), workingFolder);
+    const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3}); });
+    std::puts(told.landed == Landed::No ? "failed" : "written");
     std::fflush(stdout);
     for (;;)
         ::pause();

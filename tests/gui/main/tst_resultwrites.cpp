@@ -287,20 +287,36 @@ private slots:
     void deletedCallIsReportedNotSaved()
     {
         const qint64 id = addCall({});
+        const qint64 next = addCall({});
         MainWindow w;
         w.show();
         ModalDriver driver;
         enter(w, {.choice = 1, .note = QStringLiteral("메모\n둘째 줄"), .meanwhile = [&](ResultDialog&) {
                       exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
                   }}, driver);
-        // Shown whole, handed over on the clipboard, and not kept for ever.
-        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 "
-                                                            "없습니다. 확인을 누르면 아래 내용이 클립보드에 "
-                                                            "복사됩니다.\n\n메모\r\n둘째 줄")
-                                                 .arg(id)});
+        // Shown whole, written down where it outlives the clipboard, handed
+        // over on the clipboard, and not kept for ever.
+        const QString recovered = QDir(w.context.CurDir).filePath(QStringLiteral("tst_resultwrites.recovered.txt"));
+        QCOMPARE(driver.texts(), QStringList{goneText(id, recovered, QStringLiteral("메모\r\n둘째 줄"))});
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("메모\r\n둘째 줄"));
-        QCOMPARE(w.lbCount->text(), QStringLiteral("0/0"));
+        QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
         QVERIFY(!QFile::exists(keptFile(w)));
+        // A second one is added to the same file, the first one stays.
+        enter(w, {.choice = 2, .note = QStringLiteral("다음 메모"), .meanwhile = [&](ResultDialog&) {
+                      exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(next));
+                  }}, driver);
+        QCOMPARE(driver.texts().last(), goneText(next, recovered, QStringLiteral("다음 메모")));
+        const QString text = QString::fromUtf8(readFile(recovered));
+        QVERIFY2(text.contains(QStringLiteral("상담자료 %1, 상담결과 1\r\n메모\r\n둘째 줄").arg(id))
+                     && text.contains(QStringLiteral("상담자료 %1, 상담결과 2\r\n다음 메모").arg(next)),
+                 qPrintable(text));
+    }
+
+    static QString goneText(qint64 id, const QString& file, const QString& note)
+    {
+        return QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 "
+                              "옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%2\n\n%3")
+            .arg(QString::number(id), file, note);
     }
 
     void keptResultWhoseCallAListOfAllRecordsLacks()
@@ -322,10 +338,9 @@ private slots:
         again.show();
         again.rbViewAll->click();
         QTRY_COMPARE(driver.texts().size(), 2);
-        QCOMPARE(driver.texts().last(), QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. "
-                                                       "확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n\n"
-                                                       "사라진 통화의 메모")
-                                            .arg(id));
+        QCOMPARE(driver.texts().last(),
+                 goneText(id, QDir(again.context.CurDir).filePath(QStringLiteral("tst_resultwrites.recovered.txt")),
+                          QStringLiteral("사라진 통화의 메모")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("사라진 통화의 메모"));
         QVERIFY(!QFile::exists(keptFile(again)));
         // Said once: the next list of all records has nothing more to say.
@@ -469,6 +484,31 @@ private slots:
         QCOMPARE(seen.choice, 1);
     }
 
+    void savedWriteWhoseRereadFailsSaysSoForBothButtons()
+    {
+        const qint64 id = addCall({.note = QStringLiteral("/전")});
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        // Each write adds a second row for the counsellor's code: the list
+        // statement's lookup then finds two, and the server refuses it.
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER second_counsellor AFTER UPDATE ON admit FOR EACH ROW "
+                                             "INSERT INTO user2(ucode,name,phone) VALUES(NEW.uCode,'또','0')"));
+        const ServerChange trigger([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER second_counsellor")); });
+        ModalDriver driver;
+        enter(w, {.choice = 2, .note = QStringLiteral("저장될 메모")}, driver);
+        w.bnDone->click();
+        QCOMPARE(driver.messages().size(), 2);
+        const QString reason = QStringLiteral("\n\nSubquery returns more than 1 row");
+        QCOMPARE(driver.texts(), (QStringList{QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다.") + reason,
+                                              QStringLiteral("완료처리는 되었습니다. 목록을 다시 읽지 못했습니다.") + reason}));
+        QCOMPARE(storedNote(id), QStringLiteral("/전/저장될 메모"));
+        QCOMPARE(stored(id, "done"), QStringLiteral("1"));
+        // Nothing waits to be sent again.
+        QVERIFY(!QFile::exists(keptFile(w)));
+    }
+
     void failedRereadIsTheErrorShown()
     {
         addCall({});
@@ -480,8 +520,11 @@ private slots:
         w.bnDone->click();
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
         QCOMPARE(driver.messages().size(), 1);
-        // The write lost its connection; the re-read could not connect again.
-        QVERIFY2(driver.texts().first().startsWith(kDoneNotSaved), qPrintable(driver.texts().first()));
+        // The write lost its connection, so whether it landed is not known,
+        // and the re-read could not connect again: it says both.
+        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 "
+                                                                  "읽어 확인해 주십시오.\n\n")),
+                 qPrintable(driver.texts().first()));
         QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
     }
 

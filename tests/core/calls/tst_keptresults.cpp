@@ -1,0 +1,253 @@
+// The kept results' files on their own, no server: entries kept, found and
+// dropped by their content; a working folder that takes no new file; a full
+// disk; locks that are no locks; entries that cannot be read; the recovered
+// notes. Run by keptfolders.sh, which gives it a read-only folder and a small
+// disk in a mount namespace of its own (ORVANE_TEST_READONLY_FOLDER,
+// ORVANE_TEST_SMALL_FOLDER).
+#include "core/calls/KeptResults.h"
+#include "support/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const QString kFile = QStringLiteral("OrvaneViewer.kept");
+const QString kServer = QStringLiteral("127.0.0.2");
+
+KeptResult entry(const QString& note, int choice = 2)
+{
+    return {{note, choice, false}, QStringLiteral("/전")};
+}
+
+QJsonObject json(const QString& counsellor, const QJsonValue& id, const QString& note)
+{
+    return {{QStringLiteral("server"), kServer}, {QStringLiteral("counsellor"), counsellor},
+            {QStringLiteral("id"), id},          {QStringLiteral("note"), note},
+            {QStringLiteral("choice"), 1},       {QStringLiteral("done"), false},
+            {QStringLiteral("noteBefore"), QString()}};
+}
+
+QByteArray keptFile(const QJsonArray& entries)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("kept"), entries}}).toJson();
+}
+
+QString folderFromEnvironment(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+class tst_keptresults final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_working;
+    QString m_state;
+
+    [[nodiscard]] KeptResults store(const QString& working, const QString& state,
+                                    const QString& counsellor = QStringLiteral("C01")) const
+    {
+        return KeptResults(working, state, kFile, kServer, counsellor);
+    }
+    [[nodiscard]] KeptResults store() const { return store(m_working, m_state); }
+
+private slots:
+    void init()
+    {
+        const QString name = QString::fromLatin1(QTest::currentTestFunction());
+        m_working = m_dir.filePath(name + QStringLiteral("/work"));
+        m_state = m_dir.filePath(name + QStringLiteral("/state"));
+        QVERIFY(QDir().mkpath(m_working));
+    }
+
+    void aStaleCopyDropsOnlyWhatItWasOffered()
+    {
+        KeptResults mine = store();
+        KeptResults other = store(); // another copy in the same folder
+        const KeptResult first = entry(QStringLiteral("처음 메모"));
+        QVERIFY(mine.keep(7, first));
+        QCOMPARE(other.find(7), first);
+        // The other copy keeps a newer entry for the call; this copy then
+        // cancels the offer it had.
+        const KeptResult newer = entry(QStringLiteral("고친 메모"), 3);
+        QVERIFY(other.keep(7, newer));
+        mine.drop(7, first);
+        QCOMPARE(mine.find(7), newer);
+        QCOMPARE(modeOf(QDir(m_working).filePath(kFile)), 0600);
+        other.drop(7, newer);
+        QVERIFY(!mine.find(7));
+        QVERIFY(!QFile::exists(QDir(m_working).filePath(kFile))); // gone with its last entry
+    }
+
+    void damagedFileIsMovedAside()
+    {
+        const QString path = QDir(m_working).filePath(kFile);
+        writeFile(path, "{ not what the program writes");
+        KeptResults kept = store();
+        kept.load();
+        const std::optional<QString> aside = kept.takeMovedAside();
+        QVERIFY(aside);
+        QCOMPARE(readFile(*aside), QByteArray("{ not what the program writes"));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(kept.ids().isEmpty());
+    }
+
+    void locksThatAreNoLocksAreTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("garbage") << "garbage";
+        QTest::newRow("a link to nowhere") << "link";
+    }
+    void locksThatAreNoLocksAreTakenOver()
+    {
+        QFETCH(QString, kind);
+        const QString lock = QDir(m_working).filePath(kFile + QStringLiteral(".lock"));
+        if (kind == u"link") {
+            QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), lock));
+        } else {
+            writeFile(lock, kind == u"empty" ? QByteArray() : QByteArray("not a lock\n\x01\x02"));
+            // Older than a copy still writing its details into a new lock.
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+        }
+        KeptResults kept = store();
+        QVERIFY(kept.keep(3, entry(QStringLiteral("메모"))));
+        QCOMPARE(kept.takeFileError(), std::nullopt);
+        QCOMPARE(store().find(3), entry(QStringLiteral("메모")));
+    }
+
+    void aLockHeldByAnotherRunningCopyIsNamed()
+    {
+        // Live copies' locks, however old, are never taken over.
+        QVERIFY(QDir().mkpath(m_state));
+        QLockFile working(QDir(m_working).filePath(kFile + QStringLiteral(".lock")));
+        QLockFile state(QDir(m_state).filePath(kFile + QStringLiteral(".lock")));
+        QVERIFY(working.tryLock(0) && state.tryLock(0));
+        KeptResults kept = store();
+        QVERIFY(!kept.keep(5, entry(QStringLiteral("둘 다 잠김"))));
+        QVERIFY(working.isLocked() && state.isLocked());
+        const QString error = kept.takeFileError().value_or(QString());
+        QCOMPARE(error.count(QStringLiteral("실행 중인 다른 Orvane Viewer가 쓰고 있습니다")), 2);
+        // Held in memory meanwhile, so it is not lost while the program runs.
+        QCOMPARE(kept.find(5), entry(QStringLiteral("둘 다 잠김")));
+        // Once a file takes it, it is there and no longer only in memory.
+        working.unlock();
+        QVERIFY(kept.keep(5, entry(QStringLiteral("둘 다 잠김"))));
+        QCOMPARE(store().find(5), entry(QStringLiteral("둘 다 잠김")));
+    }
+
+    void entriesThatCannotBeReadAreHandedOverOnce()
+    {
+        const QString path = QDir(m_working).filePath(kFile);
+        const QJsonObject good = json(QStringLiteral("C01"), QStringLiteral("21"), QStringLiteral("읽히는 메모"));
+        const QJsonObject others = json(QStringLiteral("C02"), 22, QStringLiteral("남의 메모"));
+        writeFile(path, keptFile({good, json(QStringLiteral("C01"), 12, QStringLiteral("숫자 Id의 메모")),
+                                  json(QStringLiteral("C01"), QStringLiteral("abc"), QStringLiteral("글자 Id의 메모")),
+                                  QJsonObject{{QStringLiteral("server"), kServer},
+                                              {QStringLiteral("counsellor"), QStringLiteral("C01")},
+                                              {QStringLiteral("id"), QStringLiteral("13")}},
+                                  others}));
+        KeptResults kept = store();
+        kept.load();
+        const std::optional<KeptResults::Recovered> recovered = kept.takeRecovered();
+        QVERIFY(recovered);
+        QCOMPARE(recovered->count, 3);
+        const QString text = QString::fromUtf8(readFile(recovered->path));
+        QVERIFY2(text.contains(QStringLiteral("숫자 Id의 메모")) && text.contains(QStringLiteral("글자 Id의 메모")),
+                 qPrintable(text));
+        QCOMPARE(kept.ids(), QList<qint64>{21});
+        // Another counsellor's entries are not this program's to judge.
+        QVERIFY(readFile(path).contains(QStringLiteral("남의 메모").toUtf8()));
+        KeptResults again = store();
+        again.load();
+        QVERIFY(!again.takeRecovered());
+    }
+
+    void recoveredNotesAreAppendedForAPersonToRead()
+    {
+        KeptResults kept = store();
+        const std::optional<QString> first = kept.recover(31, {{QStringLiteral("첫 메모\r\n둘째 줄"), 2, true}, {}});
+        const std::optional<QString> second = kept.recover(32, {{QStringLiteral("다음 메모"), 4, false}, {}});
+        QVERIFY(first);
+        QCOMPARE(second, first);
+        QCOMPARE(*first, QDir(m_working).filePath(QStringLiteral("OrvaneViewer.recovered.txt")));
+        QCOMPARE(modeOf(*first), 0600);
+        const QByteArray bytes = readFile(*first);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // once, at the start
+        QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
+        const QString text = QString::fromUtf8(bytes.mid(3));
+        const qsizetype one = text.indexOf(QStringLiteral("상담자료 31, 상담결과 2 (완료처리)\r\n첫 메모\r\n둘째 줄"));
+        const qsizetype two = text.indexOf(QStringLiteral("상담자료 32, 상담결과 4\r\n다음 메모"));
+        QVERIFY2(one >= 0 && two > one, qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("서버 127.0.0.2, 상담원 C01")));
+    }
+
+    void aFolderThatTakesNoNewFileSendsEntriesToTheStateFolder()
+    {
+        const QString readOnly = folderFromEnvironment("ORVANE_TEST_READONLY_FOLDER");
+        if (readOnly.isEmpty())
+            QSKIP("needs keptfolders.sh's read-only folder");
+        // The folder holds an entry from before it became read-only.
+        KeptResults kept = store(readOnly, m_state);
+        kept.load();
+        QCOMPARE(kept.takeFileError(), std::nullopt); // nothing waits to be written: nothing to say
+        QCOMPARE(kept.ids(), QList<qint64>{7});
+        QVERIFY(kept.keep(8, entry(QStringLiteral("새 메모"))));
+        QCOMPARE(kept.takeFileError(), std::nullopt);
+        QVERIFY(QFile::exists(QDir(m_state).filePath(kFile)));
+        QCOMPARE(modeOf(m_state), 0700);
+        // Another start finds both, each where it lies.
+        KeptResults again = store(readOnly, m_state);
+        QCOMPARE(again.ids(), (QList<qint64>{7, 8}));
+        QCOMPARE(again.find(8), entry(QStringLiteral("새 메모")));
+        // A newer entry for the old call goes to the state folder and is the one found.
+        QVERIFY(again.keep(7, entry(QStringLiteral("고친 메모"))));
+        QCOMPARE(store(readOnly, m_state).find(7), entry(QStringLiteral("고친 메모")));
+        QVERIFY(again.recover(9, entry(QStringLiteral("되찾은 메모"))));
+        QVERIFY(QFile::exists(QDir(m_state).filePath(QStringLiteral("OrvaneViewer.recovered.txt"))));
+    }
+
+    void aFullDiskLeavesTheFileAsItWasAndSaysSo()
+    {
+        const QString small = folderFromEnvironment("ORVANE_TEST_SMALL_FOLDER");
+        if (small.isEmpty())
+            QSKIP("needs keptfolders.sh's small disk");
+        const QString working = small + QStringLiteral("/work");
+        const QString state = small + QStringLiteral("/state");
+        QVERIFY(QDir().mkpath(working));
+        KeptResults kept = store(working, state);
+        QVERIFY(kept.keep(1, entry(QStringLiteral("먼저 남긴 메모"))));
+        const QByteArray before = readFile(QDir(working).filePath(kFile));
+        // Far more than the disk has left.
+        const KeptResult large = entry(QString(200'000, u'가'));
+        QVERIFY(!kept.keep(2, large));
+        const QString error = kept.takeFileError().value_or(QString());
+        QVERIFY2(error.contains(QStringLiteral("디스크에 남은 공간이 없습니다")), qPrintable(error));
+        // The file before stays whole, and no piece of the new one is left.
+        QCOMPARE(readFile(QDir(working).filePath(kFile)), before);
+        QCOMPARE(QDir(working).entryList(QDir::Files), (QStringList{kFile}));
+        QCOMPARE(store(working, state).ids(), QList<qint64>{1});
+        // Held in memory while the program runs.
+        QCOMPARE(kept.find(2), large);
+        // The recovered notes are not left cut off either.
+        QVERIFY(!kept.recover(2, large));
+        QVERIFY(readFile(QDir(working).filePath(QStringLiteral("OrvaneViewer.recovered.txt"))).size() < 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_keptresults)
+#include "tst_keptresults.moc"

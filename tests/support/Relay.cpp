@@ -1,0 +1,179 @@
+#include "support/Relay.h"
+
+#include "core/data/ServerSettings.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+
+#include <optional>
+
+namespace orvane::test {
+namespace {
+
+// The statement the relay cuts at, as a MySQL COM_QUERY packet's payload starts.
+const QByteArray kUpdate = QByteArray("\x03", 1) + QByteArray("UPDATE admit");
+
+// Splits complete MySQL packets (3-byte length, sequence number, payload)
+// off the front of a buffer.
+class PacketReader {
+public:
+    void add(const QByteArray& bytes) { m_buffer += bytes; }
+    // The next whole packet with its header, or nothing yet.
+    [[nodiscard]] std::optional<QByteArray> next()
+    {
+        if (m_buffer.size() < 4)
+            return std::nullopt;
+        const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.constData());
+        const qsizetype length = 4 + (b[0] | (b[1] << 8) | (b[2] << 16));
+        if (m_buffer.size() < length)
+            return std::nullopt;
+        QByteArray packet = m_buffer.left(length);
+        m_buffer.remove(0, length);
+        return packet;
+    }
+
+private:
+    QByteArray m_buffer;
+};
+
+// One connection of the program and its way on to the server.
+class Pair final : public QObject {
+public:
+    Pair(QTcpSocket* program, const QString& serverHost, std::shared_ptr<Relay::State> state)
+        : m_program(program), m_server(new QTcpSocket(this)), m_state(std::move(state))
+    {
+        m_program->setParent(this);
+        connect(m_program, &QTcpSocket::readyRead, this, &Pair::fromProgram);
+        connect(m_server, &QTcpSocket::readyRead, this, &Pair::fromServer);
+        connect(m_server, &QTcpSocket::connected, this, [this] { flushPending(); });
+        for (QTcpSocket* socket : {m_program, m_server})
+            connect(socket, &QTcpSocket::disconnected, this, &Pair::end);
+        connect(m_server, &QTcpSocket::errorOccurred, this, &Pair::end);
+        m_server->connectToHost(serverHost, quint16(servers::port));
+    }
+
+private:
+    enum class Waiting { Nothing, AnswerToDrop, AnswerToPass };
+
+    void fromProgram()
+    {
+        m_fromProgram.add(m_program->readAll());
+        while (const std::optional<QByteArray> packet = m_fromProgram.next()) {
+            const int armed = m_state->armed;
+            if (armed >= 0 && packet->mid(4).startsWith(kUpdate)) {
+                m_state->armed = -1;
+                const auto cut = Relay::Cut(armed);
+                if (cut == Relay::Cut::BeforeQuery) {
+                    cutBoth();
+                    return;
+                }
+                m_waiting = cut == Relay::Cut::AfterCommit ? Waiting::AnswerToDrop : Waiting::AnswerToPass;
+            }
+            m_pending += *packet;
+        }
+        flushPending();
+    }
+
+    void fromServer()
+    {
+        if (m_waiting == Waiting::Nothing) {
+            m_program->write(m_server->readAll());
+            return;
+        }
+        m_fromServer.add(m_server->readAll());
+        // The statement's whole answer is one packet (an OK or an error).
+        if (const std::optional<QByteArray> answer = m_fromServer.next()) {
+            if (m_waiting == Waiting::AnswerToPass) {
+                m_program->write(*answer);
+                m_program->flush();
+            }
+            cutBoth();
+        }
+    }
+
+    void flushPending()
+    {
+        if (m_server->state() != QAbstractSocket::ConnectedState || m_pending.isEmpty())
+            return;
+        m_server->write(m_pending);
+        m_pending.clear();
+    }
+
+    void cutBoth()
+    {
+        std::function<void()> action;
+        {
+            const std::lock_guard lock(m_state->mutex);
+            action = std::exchange(m_state->onCut, {});
+        }
+        if (action)
+            action();
+        m_state->done = true;
+        m_program->abort();
+        m_server->abort();
+        end();
+    }
+
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_program->close();
+        m_server->close();
+        deleteLater();
+    }
+
+    QTcpSocket* m_program;
+    QTcpSocket* m_server;
+    std::shared_ptr<Relay::State> m_state;
+    PacketReader m_fromProgram;
+    PacketReader m_fromServer;
+    QByteArray m_pending;
+    Waiting m_waiting = Waiting::Nothing;
+    bool m_ended = false;
+};
+
+} // namespace
+
+Relay::Relay(const QString& listenHost, const QString& serverHost)
+    : m_state(std::make_shared<State>()), m_thread(new QThread)
+{
+    auto* listener = new QTcpServer;
+    const bool listening = listener->listen(QHostAddress(listenHost), quint16(servers::port));
+    if (!listening)
+        QTest::qFail(qPrintable(QStringLiteral("the relay cannot listen on %1: %2")
+                                    .arg(listenHost, listener->errorString())),
+                     __FILE__, __LINE__);
+    listener->moveToThread(m_thread);
+    QObject::connect(listener, &QTcpServer::newConnection, listener, [listener, serverHost, state = m_state] {
+        while (QTcpSocket* program = listener->nextPendingConnection())
+            (new Pair(program, serverHost, state))->setParent(listener);
+    });
+    QObject::connect(m_thread, &QThread::finished, listener, &QObject::deleteLater);
+    m_thread->start();
+}
+
+Relay::~Relay()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void Relay::onCut(std::function<void()> action)
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->onCut = std::move(action);
+}
+
+void Relay::arm(Cut cut)
+{
+    m_state->done = false;
+    m_state->armed = int(cut);
+}
+
+} // namespace orvane::test

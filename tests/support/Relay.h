@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+namespace orvane::test {
+
+// A TCP relay between the program and a server, in a thread of its own:
+// it forwards bytes both ways, and once armed it cuts the connection that
+// sends the next "UPDATE admit" statement, as a cable, a VPN or a proxy
+// going away at that moment would. Every connection after that passes.
+class Relay final {
+public:
+    enum class Cut {
+        BeforeQuery, // the statement never reaches the server
+        AfterCommit, // the server runs it; its answer never reaches the program
+        AfterAnswer, // the answer reaches the program, then the connection goes
+    };
+
+    // Listens on `listenHost`, on the servers' port, and forwards to the same
+    // port on `serverHost`.
+    Relay(const QString& listenHost, const QString& serverHost);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    void arm(Cut cut);
+    // Runs in the relay's thread at the cut, before either side learns of it:
+    // another session's statement "between the cut and the retry". Once.
+    void onCut(std::function<void()> action);
+    // Whether the armed cut has happened.
+    [[nodiscard]] bool cutDone() const noexcept { return m_state->done; }
+
+    struct State {
+        std::atomic<int> armed{-1}; // a Cut, or -1
+        std::atomic<bool> done{false};
+        std::mutex mutex;
+        std::function<void()> onCut;
+    };
+
+private:
+    std::shared_ptr<State> m_state;
+    QThread* m_thread;
+};
+
+} // namespace orvane::test

@@ -299,7 +299,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         fail(); // never replace a file we could not read
     QList<Line> lines = splitLines(text.value_or(QString()));
 
+    // A new file gets the system's own line end, as the Windows call writes it.
+#ifdef _WIN32
+    QString eol = QStringLiteral("\r\n");
+#else
     QString eol = QStringLiteral("\n");
+#endif
     for (const Line& l : lines) {
         if (!l.eol.isEmpty()) {
             eol = l.eol;

@@ -19,7 +19,8 @@
 # "Malgun Gothic". Windows' dialog font "MS Shell Dlg" (Tahoma, which wine
 # lacks) is made NanumGothic too, as on a Korean Windows, where it is a
 # Korean face; without it Qt's default font is the first face wine lists, a
-# serif one.
+# serif one. Qt's messages go to stderr (QT_FORCE_STDERR_LOGGING, set in the
+# prefix's environment).
 
 set -euo pipefail
 
@@ -52,6 +53,9 @@ wine_prefix_init() {
     "$WINE" reg add "$fonts_key" /v 'NanumGothic (TrueType)' /d NanumGothic.ttf /f >/dev/null
     "$WINE" reg add "$substitutes" /v 'MS Shell Dlg' /d NanumGothic /f >/dev/null
     "$WINE" reg add "$substitutes" /v 'MS Shell Dlg 2' /d NanumGothic /f >/dev/null
+    # Qt writes its messages (and QtTest its report) to the Windows debug log
+    # unless told otherwise; wine passes no QT_ variable from Linux.
+    "$WINE" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null
     "$WINESERVER" -w
 }
 

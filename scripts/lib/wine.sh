@@ -16,11 +16,11 @@
 # The prefix is a Windows without Korean fonts: NanumGothic (Debian's
 # fonts-nanum) is copied into its Fonts folder and registered there, as a
 # Windows font installer does; the program's font list names it after
-# "Malgun Gothic". Windows' dialog font "MS Shell Dlg" (Tahoma, which wine
-# lacks) is made NanumGothic too, as on a Korean Windows, where it is a
-# Korean face; without it Qt's default font is the first face wine lists, a
-# serif one. Qt's messages go to stderr (QT_FORCE_STDERR_LOGGING, set in the
-# prefix's environment).
+# "Malgun Gothic". Windows' dialog and message fonts ("MS Shell Dlg",
+# Tahoma), which wine lacks, are NanumGothic too (wine's font replacements):
+# without them Qt's default font, and the list's header, which asks for
+# Tahoma, come out in the first face wine lists, a serif one. Qt's messages
+# go to stderr (QT_FORCE_STDERR_LOGGING, set in the prefix's environment).
 
 set -euo pipefail
 
@@ -45,14 +45,15 @@ wine_path() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 wine_prefix_init() {
     local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
-    local substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+    local face
     [[ -f "$WINEPREFIX/system.reg" ]] && return 0
     "$WINE" wineboot --init
     "$WINESERVER" -w
     cp "$_WINE_FONT" "$WINEPREFIX/drive_c/windows/Fonts/NanumGothic.ttf"
     "$WINE" reg add "$fonts_key" /v 'NanumGothic (TrueType)' /d NanumGothic.ttf /f >/dev/null
-    "$WINE" reg add "$substitutes" /v 'MS Shell Dlg' /d NanumGothic /f >/dev/null
-    "$WINE" reg add "$substitutes" /v 'MS Shell Dlg 2' /d NanumGothic /f >/dev/null
+    for face in 'MS Shell Dlg' 'MS Shell Dlg 2' Tahoma; do
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d NanumGothic /f >/dev/null
+    done
     # Qt writes its messages (and QtTest its report) to the Windows debug log
     # unless told otherwise; wine passes no QT_ variable from Linux.
     "$WINE" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null

@@ -72,7 +72,11 @@ apt_source_download() {
         local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
             -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
         say "Downloading the Debian source of $package"
-        apt-get "${options[@]}" -qq update >&2
+        apt-get "${options[@]}" -qq update >&2 || true
+        if ! compgen -G "$apt/lists/*Sources*" >/dev/null; then
+            say "Could not fetch the source lists of the machine's Debian suites (is the archive reachable?)"
+            return 1
+        fi
         # In the destination: apt-get source writes into the working folder.
         (cd "$dest" && apt-get "${options[@]}" -qq source --download-only "$package" >&2)
         rm -rf "$apt"

@@ -4,7 +4,7 @@
 #
 #   ensure_packages [--locale] LIST...
 #       LIST names one of the lists below (build, server, demo, test, windows,
-#       cluster, bench). As root: installs what is missing of them (without
+#       windows_qt, cluster, bench). As root: installs what is missing of them (without
 #       recommended packages) and, with --locale, generates ko_KR.UTF-8. As
 #       another user: prints in one message the commands that do all of it,
 #       for su and for sudo, and exits 1.
@@ -34,9 +34,16 @@ ORVANE_DEMO_PACKAGES=(fonts-nanum qt6-translations-l10n xvfb xauth x11-utils xdo
 # (TLS), and the package's checks (cpack's file, the desktop entry, lintian).
 # shellcheck disable=SC2034
 ORVANE_TEST_PACKAGES=(iproute2 openssl file desktop-file-utils lintian)
-# The Windows program: cross-built with mingw-w64, run under wine.
+# The Windows program: cross-built with mingw-w64 (binutils named in the
+# toolchain file; the Qt host tools moc, rcc and uic of qt6-base-dev), its
+# installer (nsis) and zip, Qt's tarball (xz-utils), Qt's Korean texts, run
+# under wine with a Korean font on an X server of its own.
 # shellcheck disable=SC2034
-ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix)
+ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev qt6-base-dev-tools nsis zip
+    xz-utils qt6-translations-l10n fonts-nanum xvfb)
+# scripts/windows-qt, which builds that Qt when no tarball of it is at hand.
+# shellcheck disable=SC2034
+ORVANE_WINDOWS_QT_PACKAGES=(ninja-build perl python3)
 # A Galera cluster of three nodes behind HAProxy. mariadb-server brings the
 # state transfer scripts; its service is kept from starting (see below).
 # shellcheck disable=SC2034

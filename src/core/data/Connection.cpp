@@ -29,8 +29,14 @@ DbError libraryError(MYSQL* handle)
 // with the library's own error, shown as any failed connect is.
 void applyTls(MYSQL* handle, const TlsSettings& tls)
 {
-    if (!tls.required)
+    if (!tls.required) {
+        // Off in so many words: a client library whose defaults try TLS and
+        // verify the certificate would otherwise refuse servers that have none.
+        const my_bool no = 0;
+        mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &no);
+        mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &no);
         return;
+    }
     const QByteArray caFile = QFile::encodeName(tls.caFile);
     if (!caFile.isEmpty())
         mysql_options(handle, MYSQL_OPT_SSL_CA, caFile.constData());

@@ -1,6 +1,7 @@
 #include "core/settings/IniFile.h"
 
 #include "core/AppError.h"
+#include "core/platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,10 +49,9 @@ std::optional<QString> readText(const QString& path)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    // Not UTF-8: a file written on a Korean Windows system. "CP949" in Qt's
-    // ICU backend names an IBM code page, not the Windows one.
-    QStringDecoder cp949("windows-949-2000");
-    return QString(cp949.decode(bytes));
+    // Not UTF-8: a file written on a Korean Windows system, read with the
+    // servers' converter, which on Windows is Windows' own (Qt has none there).
+    return codec::fromServer(bytes);
 }
 
 bool isBreak(QChar c)
@@ -299,7 +299,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         fail(); // never replace a file we could not read
     QList<Line> lines = splitLines(text.value_or(QString()));
 
+    // A new file gets the system's own line end, as the Windows call writes it.
+#ifdef _WIN32
+    QString eol = QStringLiteral("\r\n");
+#else
     QString eol = QStringLiteral("\n");
+#endif
     for (const Line& l : lines) {
         if (!l.eol.isEmpty()) {
             eol = l.eol;

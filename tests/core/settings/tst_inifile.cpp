@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace orvane;
 using namespace orvane::test;
@@ -28,6 +30,16 @@ const QByteArray kNoFile; // null: the file is not there
 const QByteArray kCp949Korean("\xc7\xd1\xb1\xb9\xbe\xee \x8c\x63");
 const QString kKorean = QStringLiteral("한국어 똠");
 
+// A new file's lines end as the system's own settings files do.
+QByteArray newFile(QByteArray text)
+{
+#ifdef _WIN32
+    return text.replace("\n", "\r\n");
+#else
+    return text;
+#endif
+}
+
 QString writeError(IniFile& ini, const QString& key, const QString& value = QStringLiteral("x"))
 {
     try {
@@ -38,6 +50,7 @@ QString writeError(IniFile& ini, const QString& key, const QString& value = QStr
     return QStringLiteral("<no error>");
 }
 
+#ifndef _WIN32
 // Sets the immutable attribute, which stops even root from replacing the file.
 class Immutable final {
 public:
@@ -67,6 +80,7 @@ private:
     int m_fd;
     bool m_set = false;
 };
+#endif
 
 } // namespace
 
@@ -80,12 +94,16 @@ private slots:
     void read();
     void write_data();
     void write();
+#ifndef _WIN32
     void newFileIsPrivateExistingKeepsMode();
     void rewriteKeepsPermissions_data();
     void rewriteKeepsPermissions();
+#endif
     void refusedWriteThrows_data();
     void refusedWriteThrows();
+#ifndef _WIN32
     void refusedWriteKeepsEarlierKeys();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -261,7 +279,7 @@ void tst_inifile::write_data()
         << QByteArray("[Other]\r\nx=1") << login << pw << QStringLiteral("pw")
         << QByteArray("[Other]\r\nx=1\r\n[Login]\r\nPassword=pw\r\n") << QString();
     QTest::newRow("new file") << kNoFile << login << pw << QStringLiteral("pw")
-                              << QByteArray("[Login]\nPassword=pw\n") << QString();
+                              << newFile("[Login]\nPassword=pw\n") << QString();
     QTest::newRow("cp949 file rewritten as UTF-8")
         << QByteArray("[Login]\nName=" + kCp949Korean + "\n") << login << QStringLiteral("City")
         << QStringLiteral("서울")
@@ -269,12 +287,12 @@ void tst_inifile::write_data()
         << QString();
     QTest::newRow("blanks at the ends kept between quotes")
         << kNoFile << login << pw << QStringLiteral("  a=b ;c [d]  ")
-        << QByteArray("[Login]\nPassword=\"  a=b ;c [d]  \"\n") << QString();
+        << newFile("[Login]\nPassword=\"  a=b ;c [d]  \"\n") << QString();
     QTest::newRow("enclosing quotes kept between quotes")
-        << kNoFile << login << pw << QStringLiteral("'pw'") << QByteArray("[Login]\nPassword=\"'pw'\"\n")
+        << kNoFile << login << pw << QStringLiteral("'pw'") << newFile("[Login]\nPassword=\"'pw'\"\n")
         << QString();
     QTest::newRow("inner quotes and blanks stored as they stand")
-        << kNoFile << login << pw << QStringLiteral("a \"b\" 'c") << QByteArray("[Login]\nPassword=a \"b\" 'c\n")
+        << kNoFile << login << pw << QStringLiteral("a \"b\" 'c") << newFile("[Login]\nPassword=a \"b\" 'c\n")
         << QString();
     QTest::newRow("empty value") << QByteArray("[Login]\nPassword=pw\n") << login << pw
                                  << QString("") << QByteArray("[Login]\nPassword=\n") << QString();
@@ -313,6 +331,7 @@ void tst_inifile::write()
     QCOMPARE(ini.ReadString(section, key, kDefault), readBack.isNull() ? value : readBack);
 }
 
+#ifndef _WIN32
 void tst_inifile::newFileIsPrivateExistingKeepsMode()
 {
     const QString path = m_dir.filePath(QStringLiteral("mode.ini"));
@@ -375,12 +394,20 @@ void tst_inifile::rewriteKeepsPermissions()
              QStringList{QStringLiteral("mode.ini")});
 }
 
+#endif
+
 void tst_inifile::refusedWriteThrows_data()
 {
     QTest::addColumn<QString>("path");
+#ifdef _WIN32
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.ini")));
+    QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("missing/OrvaneViewer.ini"));
+    QTest::newRow("a folder in the file's place") << m_dir.filePath(QStringLiteral("folder.ini"));
+#else
     // Root may write anywhere on disk; nothing can be created under /proc.
     QTest::newRow("missing folder") << QStringLiteral("/proc/orvane-test/OrvaneViewer.ini");
     QTest::newRow("folder refusing files") << QStringLiteral("/proc/OrvaneViewer.ini");
+#endif
 }
 
 void tst_inifile::refusedWriteThrows()
@@ -390,6 +417,7 @@ void tst_inifile::refusedWriteThrows()
     QCOMPARE(writeError(ini, QStringLiteral("UserId")), QStringLiteral("Unable to write to ") + path);
 }
 
+#ifndef _WIN32
 void tst_inifile::refusedWriteKeepsEarlierKeys()
 {
     const QTemporaryDir dir;
@@ -407,6 +435,8 @@ void tst_inifile::refusedWriteKeepsEarlierKeys()
     QCOMPARE(readFile(path), written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("refused.ini")});
 }
+
+#endif
 
 QTEST_APPLESS_MAIN(tst_inifile)
 #include "tst_inifile.moc"

@@ -9,7 +9,10 @@ namespace {
 constexpr QStringView kIdColumn = u"Id";
 } // namespace
 
-CallListQuery::CallListQuery(Connection& connection, QObject* parent) : QObject(parent), m_query(connection) {}
+CallListQuery::CallListQuery(Connection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection), m_query(connection)
+{
+}
 
 template <typename Change>
 void CallListQuery::replaceList(Change&& change)
@@ -19,20 +22,52 @@ void CallListQuery::replaceList(Change&& change)
     change();
 }
 
-void CallListQuery::open(Statement statement)
+void CallListQuery::forgetList()
 {
-    // Raised also when the open fails: what follows the current record then
-    // shows that no list is open.
-    const auto changed = qScopeGuard([this] { emit currentChanged(); });
     m_rerunKeptCurrent = false;
     m_marks.open({});
     m_newCallsAdded = 0;
     m_idColumn = -1;
+}
+
+void CallListQuery::open(Statement statement)
+{
+    m_compose = {};
+    openStatement(std::move(statement));
+}
+
+void CallListQuery::openStatement(Statement statement)
+{
+    // Raised also when the open fails: what follows the current record then
+    // shows that no list is open.
+    const auto changed = qScopeGuard([this] { emit currentChanged(); });
+    forgetList();
     replaceList([&] {
         m_query.setStatement(std::move(statement));
         m_query.open(kIdColumn);
         markNewCalls(false);
     });
+}
+
+void CallListQuery::open(const Composer& compose)
+{
+    m_compose = compose;
+    Statement statement;
+    try {
+        statement = compose(m_connection);
+    } catch (...) {
+        // The session is out of reach: the list is closed and takes the
+        // statement, escaped by the client library's own rules, to show it;
+        // the next re-run composes it again.
+        const auto changed = qScopeGuard([this] { emit currentChanged(); });
+        forgetList();
+        replaceList([&] {
+            Connection offline;
+            m_query.setStatement(compose(offline));
+        });
+        throw;
+    }
+    openStatement(std::move(statement));
 }
 
 void CallListQuery::refresh()
@@ -41,6 +76,8 @@ void CallListQuery::refresh()
         const auto changed = qScopeGuard([this] { emit currentChanged(); });
         m_rerunKeptCurrent = false;
         replaceList([this] {
+            if (m_compose)
+                m_query.setStatement(m_compose(m_connection));
             m_query.open(kIdColumn);
             markNewCalls(false);
         });

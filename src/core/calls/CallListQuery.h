@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/calls/NewCallMarks.h"
+#include "core/data/Connection.h"
 #include "core/data/SqlQuery.h"
 
 #include <QObject>
+
+#include <functional>
 
 namespace orvane {
 
@@ -17,10 +20,16 @@ class CallListQuery final : public QObject {
 public:
     explicit CallListQuery(Connection& connection, QObject* parent = nullptr);
 
-    // Replaces the statement (closing the open list) and runs it; the first
-    // row becomes current. On failure no list is open and the error is thrown;
-    // currentChanged is raised either way.
+    // Makes the statement the list's (closing the open list) and runs it; the
+    // first row becomes current. On failure no list is open and the error is
+    // thrown; currentChanged is raised either way.
     void open(Statement statement);
+    // The same with a statement composed for the connection's session (its
+    // text values escaped by it). Where the session cannot be had, the list
+    // still takes the statement, composed by the client library's rules to
+    // be shown, and the next re-run composes it again.
+    using Composer = std::function<Statement(Connection&)>;
+    void open(const Composer& compose);
     // Runs the same statement again and keeps the current call by its Id (the
     // first row when it is gone). With no list open the composed statement
     // runs as a fresh open. A failure is thrown; the old list then stays.
@@ -63,12 +72,17 @@ signals:
 private:
     template <typename Change>
     void replaceList(Change&& change);
+    void openStatement(Statement statement);
+    // What belongs to the list that goes: its marks and where it stood.
+    void forgetList();
 
     // The answer's Ids, to tell the calls the next answer adds.
     void markNewCalls(bool rerun);
     void unmarkCurrent();
 
+    Connection& m_connection;
     SqlQuery m_query;
+    Composer m_compose;
     bool m_rerunKeptCurrent = false;
     int m_idColumn = -1;
     NewCallMarks m_marks;

@@ -263,7 +263,12 @@ void TfmMain::QueryResult()
 void TfmMain::Query()
 {
     try {
-        Q1->open(statements::list(C1, m_context.MyUCode, rbViewUnCheck->isChecked()));
+        // Composed for the session, which a lost connection reconnects first:
+        // when that fails, the list still takes the new filter's statement.
+        const bool unfinishedOnly = rbViewUnCheck->isChecked();
+        Q1->open([this, unfinishedOnly](Connection& c) {
+            return statements::list(c, m_context.MyUCode, unfinishedOnly);
+        });
     } catch (const std::exception& error) {
         const QString statement = Q1->statement().shownText;
         showMessage(statement.isEmpty() ? errorText(error) : statement);

@@ -562,6 +562,32 @@ private slots:
         QCOMPARE(driver.texts().size(), 1);
     }
 
+    void filterSwitchedWhileTheServerIsDownTakesTheNewStatement()
+    {
+        addCall({.done = 1});
+        addCall({});
+        MainWindow w;
+        w.show();
+        w.Timer1->stop();
+        ModalDriver driver;
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        w.bnRefresh->click(); // the lost connection is noticed
+        w.rbViewAll->click();
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        // The message shows the statement of the filter now checked, and no
+        // list of the old filter stays on screen.
+        QCOMPARE(driver.texts().size(), 2);
+        QVERIFY2(driver.texts().last().endsWith(QStringLiteral("FROM admit A WHERE uCode='C01';")),
+                 qPrintable(driver.texts().last()));
+        QVERIFY(!w.list().isOpen());
+        QCOMPARE(w.lbCount->text(), QStringLiteral("-"));
+        // The server is back: the next re-read runs the new filter's statement.
+        w.bnRefresh->click();
+        QCOMPARE(driver.texts().size(), 2);
+        QCOMPARE(w.list().recordCount(), 2);
+        QVERIFY(!w.list().statement().text.contains(QStringLiteral("done=0")));
+    }
+
     void failedRerunLeavesTheListAsItWas()
     {
         for (int i = 0; i < 3; ++i)

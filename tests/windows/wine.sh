@@ -2,8 +2,9 @@
 # Runs a Windows program under wine, on an X server of its own (wine's
 # windows need one, even hidden ones): the Windows test programs, and the
 # Windows build's tests (its CMAKE_CROSSCOMPILING_EMULATOR). The wine prefix
-# is made on first use, with a Korean font (scripts/lib/wine.sh); wine's own
-# temporary files go inside it. Nothing this script started outlives it.
+# is made on first use, with a Korean font (scripts/lib/wine.sh), in the
+# folder of scripts/test's run ($ORVANE_TEST_STATE) when there is one; wine's
+# own temporary files go inside it. Nothing this script started outlives it.
 #
 #   wine.sh PREFIX PROGRAM.exe [ARGUMENTS...]   exit code: the program's
 #   wine.sh PREFIX --init                       makes the prefix only
@@ -15,8 +16,14 @@ if (($# < 2)); then
 fi
 # shellcheck source=../../scripts/lib/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
-mkdir -p "$1"
-wine_use "$(cd "$1" && pwd)"
+prefix="$(realpath -m "$1")"
+# Within a run of scripts/test the prefix lies in the run's own folder, which
+# goes when the run ends; one a build folder, as each names its own.
+if [[ -n "${ORVANE_TEST_STATE:-}" ]]; then
+    prefix="$ORVANE_TEST_STATE/wine-$(printf '%s' "$prefix" | md5sum | cut -c1-12)"
+fi
+mkdir -p "$prefix"
+wine_use "$prefix"
 shift
 
 if [[ "$1" == --init && -f "$WINEPREFIX/system.reg" ]]; then

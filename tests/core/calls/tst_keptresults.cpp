@@ -85,7 +85,9 @@ private slots:
         QVERIFY(other.keep(7, newer));
         mine.drop(7, first);
         QCOMPARE(mine.find(7), newer);
+#ifndef _WIN32
         QCOMPARE(modeOf(QDir(m_working).filePath(kFile)), 0600);
+#endif
         other.drop(7, newer);
         QVERIFY(!mine.find(7));
         QVERIFY(!QFile::exists(QDir(m_working).filePath(kFile))); // gone with its last entry
@@ -109,7 +111,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("empty") << "empty";
         QTest::newRow("garbage") << "garbage";
+#ifndef _WIN32
         QTest::newRow("a link to nowhere") << "link";
+#endif
     }
     void locksThatAreNoLocksAreTakenOver()
     {
@@ -185,7 +189,9 @@ private slots:
         QVERIFY(first);
         QCOMPARE(second, first);
         QCOMPARE(*first, QDir(m_working).filePath(QStringLiteral("OrvaneViewer.recovered.txt")));
+#ifndef _WIN32
         QCOMPARE(modeOf(*first), 0600);
+#endif
         const QByteArray bytes = readFile(*first);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // once, at the start
         QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
@@ -209,7 +215,9 @@ private slots:
         QVERIFY(kept.keep(8, entry(QStringLiteral("새 메모"))));
         QCOMPARE(kept.takeFileError(), std::nullopt);
         QVERIFY(QFile::exists(QDir(m_state).filePath(kFile)));
+#ifndef _WIN32
         QCOMPARE(modeOf(m_state), 0700);
+#endif
         // Another start finds both, each where it lies.
         KeptResults again = store(readOnly, m_state);
         QCOMPARE(again.ids(), (QList<qint64>{7, 8}));

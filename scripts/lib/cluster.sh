@@ -49,6 +49,11 @@ ORVANE_CLUSTER_NODES=(1 2 3)
 # The account HAProxy's health check signs in with: no password and no
 # privileges, and only from the proxy's own address.
 ORVANE_CLUSTER_CHECK_USER=orvane_check
+# The node in use holds every program's connection, and after a failover
+# another node holds them all: each node takes as many as the whole centre
+# (and HAProxy sends a node at most this many less room for administrators).
+ORVANE_CLUSTER_MAX_CONNECTIONS=1010
+ORVANE_CLUSTER_PROXY_MAXCONN=1000
 _CLUSTER_PROVIDER=/usr/lib/galera/libgalera_smm.so
 # A joining node copies the data before its socket answers.
 _CLUSTER_JOIN_SECONDS=120
@@ -112,7 +117,8 @@ _cluster_node_args() {
         --wsrep-sst-receive-address="$address:4444" \
         --binlog-format=ROW \
         --innodb-autoinc-lock-mode=2 \
-        --default-storage-engine=InnoDB
+        --default-storage-engine=InnoDB \
+        --max-connections="$ORVANE_CLUSTER_MAX_CONNECTIONS"
 }
 
 # Prints the position node N's data holds ("uuid:seqno"), from grastate.dat
@@ -384,9 +390,9 @@ defaults
     # server's own idle limit.
     timeout client 8h
     timeout server 8h
-    # A connect that a node refuses goes to the next node.
+    # A connect that a node refuses is tried again at once on the next node.
     retries 2
-    option redispatch
+    option redispatch 1
 
 frontend counselling
     bind $ORVANE_COUNSELLING_ADDRESS:$ORVANE_DB_PORT
@@ -395,14 +401,14 @@ frontend counselling
 
 backend nodes
     # One node takes every connection; the others stand by, in order.
+    balance first
     option mysql-check user $ORVANE_CLUSTER_CHECK_USER post-41
     option srvtcpka
     source $ORVANE_COUNSELLING_ADDRESS
-    default-server inter 1s fall 2 rise 2 on-marked-down shutdown-sessions maxconn 1000
+    default-server inter 1s fastinter 500ms fall 2 rise 2 on-marked-down shutdown-sessions maxconn $ORVANE_CLUSTER_PROXY_MAXCONN
 CFG
     for n in "${ORVANE_CLUSTER_NODES[@]}"; do
-        printf '    server node%s %s:%s check%s\n' "$n" "$(_cluster_address "$n")" "$ORVANE_DB_PORT" \
-            "$( ((n == 1)) || printf ' backup')"
+        printf '    server node%s %s:%s check\n' "$n" "$(_cluster_address "$n")" "$ORVANE_DB_PORT"
     done
 }
 

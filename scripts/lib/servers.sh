@@ -269,6 +269,8 @@ _db_launch() {
         _close_extra_fds
         exec setsid "$(_mariadbd)" "$@"
     ) </dev/null >>"$dir/error.log" 2>&1 &
+    # Not a job of this shell: a server killed on purpose is no news.
+    disown $!
 
     for ((i = 0; i < _DB_START_SECONDS * 10; i++)); do
         if [[ -S "$sock" ]] && db_root "$name" "$statedir" -e 'SELECT 1' >/dev/null 2>&1; then

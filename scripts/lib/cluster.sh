@@ -310,8 +310,12 @@ cluster_kill() {
         return 1
     fi
     kill -KILL "$pid"
+    # Gone once its port refuses: the process shows as ended while its other
+    # threads may still hold the listening socket for a moment.
     for ((i = 0; i < 100; i++)); do
-        _db_pid_is_ours "$pid" "$dir" || break
+        if ! _db_pid_is_ours "$pid" "$dir" && ! _db_port_open "$(_cluster_address "$n")" "$ORVANE_DB_PORT"; then
+            break
+        fi
         sleep 0.05
     done
     say "Node $n (pid $pid) killed"
@@ -400,7 +404,9 @@ frontend counselling
     default_backend nodes
 
 backend nodes
-    # One node takes every connection; the others stand by, in order.
+    # The first node that is up takes every connection (up to maxconn); the
+    # others stand by, in order. They are not "backup" servers: a connect
+    # the first node refuses can then go to the next one at once.
     balance first
     option mysql-check user $ORVANE_CLUSTER_CHECK_USER post-41
     option srvtcpka

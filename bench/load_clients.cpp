@@ -237,8 +237,8 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
             latencies.push_back(bench::ms(sent, Clock::now()));
             rows += p.list->recordCount();
             if (write && p.list->recordCount() > 0) {
-                const Statement update = statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"),
-                                                                  p.list->idAt(0));
+                const Statement update =
+                    statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"), p.list->idAt(0));
                 const auto written = Clock::now();
                 (void)p.connection->execute(update.text);
                 writeLatencies.push_back(bench::ms(written, Clock::now()));

@@ -71,8 +71,7 @@ QString storedOn(int node, qint64 id)
 // The main window's connection, list of unfinished calls and write policy,
 // as a program run of counsellor C01 has them, on `host`.
 struct Window {
-    explicit Window(const QString& host = kCounsellingHost)
-        : updates(C1, Q1, keptPath(), host, QStringLiteral("C01"))
+    explicit Window(const QString& host = kCounsellingHost) : updates(C1, Q1, keptPath(), host, QStringLiteral("C01"))
     {
         C1.connect(ConnectionProfile::counselling(host));
         Q1.open(statements::list(C1, QStringLiteral("C01"), true));
@@ -153,8 +152,9 @@ private slots:
         // The second node stops applying the cluster's writes for a while
         // (a node that lags behind), and catches up afterwards.
         QProcess lock;
-        startBeside(lock, QStringLiteral("exec \"$0\" sql 2 -e 'FLUSH TABLES WITH READ LOCK; SELECT SLEEP(4); UNLOCK TABLES'"),
-                    {});
+        startBeside(
+            lock, QStringLiteral("exec \"$0\" sql 2 -e 'FLUSH TABLES WITH READ LOCK; SELECT SLEEP(4); UNLOCK TABLES'"),
+            {});
         // Should a check fail, the node still catches up before the next test.
         const auto caughtUp = qScopeGuard([&] { lock.waitForFinished(30000); });
         const auto lagging = [&] {

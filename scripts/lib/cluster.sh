@@ -81,16 +81,23 @@ _cluster_state() {
             return 1
         fi
         chown mysql:mysql "$ORVANE_CLUSTER_STATE"
+        chmod 0711 "$ORVANE_CLUSTER_STATE"
+        install -d -m 0700 -o mysql -g mysql "$ORVANE_CLUSTER_STATE/tmp"
         if ! runuser -u mysql -- test -w "$ORVANE_CLUSTER_STATE"; then
             say "the user mysql cannot reach $ORVANE_CLUSTER_STATE: let it search the folders above (chmod o+x)"
             return 1
         fi
+    else
+        install -d -m 0700 "$ORVANE_CLUSTER_STATE/tmp"
     fi
 }
 
-# Runs the servers.sh functions with the nodes' system user.
+# Runs the servers.sh functions with the nodes' system user, and their
+# temporary files (the server's, the state transfer's) where that user may
+# write them.
 _cluster_as_nodes() {
     local _DB_OS_USER=mysql _DB_START_SECONDS="$_CLUSTER_JOIN_SECONDS"
+    local -x TMPDIR="$ORVANE_CLUSTER_STATE/tmp"
     ((EUID == 0)) || _DB_OS_USER="$(id -un)"
     "$@"
 }
@@ -118,7 +125,8 @@ _cluster_node_args() {
         --binlog-format=ROW \
         --innodb-autoinc-lock-mode=2 \
         --default-storage-engine=InnoDB \
-        --max-connections="$ORVANE_CLUSTER_MAX_CONNECTIONS"
+        --max-connections="$ORVANE_CLUSTER_MAX_CONNECTIONS" \
+        --tmpdir="$ORVANE_CLUSTER_STATE/tmp"
 }
 
 # Prints the position node N's data holds ("uuid:seqno"), from grastate.dat
@@ -141,7 +149,7 @@ _cluster_position() {
             touch "$log"
             chown mysql:mysql "$log"
         fi
-        "$(_mariadbd)" "${args[@]}" --wsrep-recover >/dev/null 2>&1 || true
+        TMPDIR="$ORVANE_CLUSTER_STATE/tmp" "$(_mariadbd)" "${args[@]}" --wsrep-recover >/dev/null 2>&1 || true
         local recovered
         recovered="$(sed -n 's/.*WSREP: Recovered position: *//p' "$log" | tail -n 1)"
         [[ -n "$recovered" ]] || return 0
@@ -167,7 +175,10 @@ _cluster_start_node() {
         say "port $ORVANE_DB_PORT on $address is already in use; stop the server there first"
         return 1
     fi
+    # Root signs in over the node's socket without a password: nobody else
+    # may reach it.
     mkdir -p "$dir"
+    chmod 0700 "$dir"
     if ((EUID == 0)); then
         chown mysql:mysql "$dir"
         touch "$dir/error.log"

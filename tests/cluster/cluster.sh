@@ -10,7 +10,7 @@
 # Exported for the test:
 #   ORVANE_CLUSTER        absolute path of scripts/cluster ("kill N",
 #                         "rejoin N", "sql N ...")
-#   ORVANE_CLUSTER_STATE  the cluster's folder, in a temporary folder
+#   ORVANE_CLUSTER_STATE  the cluster's folder, on a file system in memory
 #
 # Exit code 77 (ctest's skip) when this machine cannot make the namespaces or
 # lacks the cluster's packages.
@@ -28,9 +28,10 @@ source "$repo/tests/support/namespace.sh"
 
 if in_namespace; then
     ip link set lo up
-    folder="$(mktemp -d "${TMPDIR:-/tmp}/orvane-cluster.XXXXXX")"
-    # The nodes run as mysql, which must reach its folder below this one.
-    chmod 711 "$folder"
+    # The nodes run as mysql, which must reach their folder: a file system
+    # of this mount namespace's own on /mnt, gone with it whatever happens.
+    folder=/mnt
+    mount -t tmpfs -o mode=0711,size=2g orvane-cluster "$folder"
     export ORVANE_CLUSTER="$repo/scripts/cluster"
     export ORVANE_CLUSTER_STATE="$folder/cluster"
     test_pid=""
@@ -42,7 +43,6 @@ if in_namespace; then
             kill -KILL "$test_pid" 2>/dev/null || true
         fi
         "$ORVANE_CLUSTER" stop || true
-        rm -rf "$folder"
         exit "$rc"
     }
     trap stop_all EXIT
@@ -64,7 +64,7 @@ if ((EUID != 0)); then
     echo "skipped: the cluster's nodes run as the user mysql, which needs root (scripts/test runs as root in CI)"
     exit 77
 fi
-for need in /usr/lib/galera/libgalera_smm.so /usr/sbin/haproxy /usr/bin/wsrep_sst_rsync /usr/bin/rsync; do
+for need in /mnt /usr/lib/galera/libgalera_smm.so /usr/sbin/haproxy /usr/bin/wsrep_sst_rsync /usr/bin/rsync; do
     if [[ ! -e "$need" ]]; then
         echo "skipped: $need is missing (scripts/test installs the cluster's packages)"
         exit 77

@@ -105,6 +105,15 @@ class tst_cluster : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Its proxy takes the counselling server's address: never where the
+        // other tests use that server.
+        if (qEnvironmentVariable("ORVANE_TEST_NAMESPACE") != QLatin1String("1")
+            || qEnvironmentVariable("ORVANE_CLUSTER").isEmpty())
+            QSKIP("runs only through tests/cluster/cluster.sh, in a network namespace of its own");
+    }
+
     void init()
     {
         clearCounselling();

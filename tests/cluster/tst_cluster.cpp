@@ -24,6 +24,8 @@ using namespace orvane::test;
 
 namespace {
 
+using Landed = WriteNotConfirmed::Landed;
+
 QTemporaryDir folder;
 
 QString keptPath()
@@ -71,14 +73,18 @@ QString storedOn(int node, qint64 id)
 // The main window's connection, list of unfinished calls and write policy,
 // as a program run of counsellor C01 has them, on `host`.
 struct Window {
-    explicit Window(const QString& host = kCounsellingHost) : updates(C1, Q1, keptPath(), host, QStringLiteral("C01"))
+    explicit Window(const QString& host = kCounsellingHost)
+        : kept(folder.path(), folder.filePath(QStringLiteral("state")), QStringLiteral("OrvaneViewer.kept"), host,
+               QStringLiteral("C01")),
+          updates(C1, Q1, kept, QStringLiteral("C01"))
     {
         C1.connect(ConnectionProfile::counselling(host));
         Q1.open(statements::list(C1, QStringLiteral("C01"), true));
-        updates.kept().load();
+        kept.load();
     }
     Connection C1;
     CallListQuery Q1{C1};
+    KeptResults kept;
     CallUpdates updates;
 };
 
@@ -139,7 +145,7 @@ private slots:
         w.Q1.setRecNo(2);
         QCOMPARE(w.updates.writeResult(ids[1], {.note = QStringLiteral("재통화 약속"), .choice = 2}),
                  CallUpdates::Outcome::Written);
-        QVERIFY(!w.updates.kept().contains(ids[1]));
+        QVERIFY(!w.kept.find(ids[1]));
         QCOMPARE(w.Q1.integer(u"Id"), ids[1]);
         QCOMPARE(w.Q1.text(u"note"), QStringLiteral("/둘/재통화 약속"));
         QCOMPARE(w.updates.markDone(ids[2]), CallUpdates::Outcome::Written);
@@ -241,18 +247,24 @@ private slots:
                                    "[ \"$n\" = 1 ] && exec \"$0\" kill \"$1\"; sleep 0.05; done; exit 1"),
                     {QString::number(node)});
         const ResultEntry entry{.note = QStringLiteral("잠긴 동안 쓴 메모"), .choice = 3};
-        QVERIFY_THROWS_EXCEPTION(DbError, (void)w.updates.writeResult(id, entry));
+        try {
+            (void)w.updates.writeResult(id, entry);
+            QFAIL("a write on a node that died was reported as written");
+        } catch (const WriteNotConfirmed& error) {
+            // Never sent: the list read on the next node shows the call without it.
+            QCOMPARE(error.landed(), Landed::No);
+        }
         finished(killer);
         disconnectFixtures();
-        QVERIFY(w.updates.kept().contains(id));
+        QVERIFY(w.kept.find(id));
 
         // The next 결과입력 offers it again; written, it lands once.
         const CallUpdates::Recall recalled = w.updates.recall(id);
         QVERIFY(recalled.callStillCurrent);
-        QVERIFY(recalled.entry);
-        QCOMPARE(recalled.entry->note, entry.note);
-        QCOMPARE(w.updates.writeResult(id, *recalled.entry), CallUpdates::Outcome::Written);
-        QVERIFY(!w.updates.kept().contains(id));
+        QVERIFY(recalled.kept);
+        QCOMPARE(recalled.kept->entry.note, entry.note);
+        QCOMPARE(w.updates.writeResult(id, recalled.kept->entry, recalled.kept), CallUpdates::Outcome::Written);
+        QVERIFY(!w.kept.find(id));
         QCOMPARE(stored(id, "note"), QStringLiteral("/앞/잠긴 동안 쓴 메모"));
         QCOMPARE(stored(id, "infor1"), QStringLiteral("<NULL>")); // the holder's open change died with the node
     }

@@ -246,13 +246,20 @@ private slots:
                                    "WHERE INFO LIKE 'UPDATE admit SET result2%'\"); "
                                    "[ \"$n\" = 1 ] && exec \"$0\" kill \"$1\"; sleep 0.05; done; exit 1"),
                     {QString::number(node)});
+        // The fixture's session dies with the node, also when a check fails.
+        const auto fixturesGone = qScopeGuard([&] {
+            killer.waitForFinished(30000);
+            disconnectFixtures();
+        });
         const ResultEntry entry{.note = QStringLiteral("잠긴 동안 쓴 메모"), .choice = 3};
         try {
             (void)w.updates.writeResult(id, entry);
             QFAIL("a write on a node that died was reported as written");
         } catch (const WriteNotConfirmed& error) {
-            // Never sent: the list read on the next node shows the call without it.
-            QCOMPARE(error.landed(), Landed::No);
+            // It never committed: the list read on the next node shows the
+            // call without it, or, when the connect right after the cut met
+            // the dying node still taking connections, it is not known yet.
+            QVERIFY2(error.landed() != Landed::Yes, qPrintable(error.text()));
         }
         finished(killer);
         disconnectFixtures();

@@ -11,7 +11,7 @@
 //       one program lists UCODE's calls TIMES times, after running
 //       SESSION_STATEMENT on its connection (to change the session's
 //       optimizer settings, say); prints median_ms=... and rows=...
-//   load_clients step HOST PREFIX K SERVER_PID SECONDS IDLE_SECONDS
+//   load_clients step HOST PREFIX K SERVER_PID SECONDS IDLE_SECONDS [write]
 //       K programs for the counsellors PREFIX0001 ... (four digits); all
 //       start first and stay idle for IDLE_SECONDS, which gives the
 //       server's own background work per second; then during one step of
@@ -33,6 +33,25 @@
 //         cpu_ms_per_list     the step's CPU less that idle share, per list
 //                             statement
 //         server_mb           the server's resident memory with all connected
+//       With "write", each program also sends a result for the first call of
+//       its list right after its re-read (the update statement alone, as
+//       the write policy sends it), and the line adds
+//         writes              updates answered
+//         write_median_ms     their latency: sent until the server's answer
+//         write_p99_ms        as p99_ms, with write_tail saying which
+//   load_clients failover HOST PREFIX K NODE_PID
+//       K programs start as in a step, then this process kills NODE_PID (the
+//       cluster node the proxy sends them to) with SIGKILL and has every
+//       program re-read its list, in turn and at once again after a failure
+//       (10 ms between rounds), until each has its list back or 60 s have
+//       passed. Prints:
+//         k, connected        as in a step
+//         first_ms            the node killed until the first re-read that
+//                             succeeded
+//         all_ms              ... until the last program had its list back
+//         most_failures       the most failed re-reads of one program before
+//                             its list was back (each one a message)
+//         never               programs whose list did not come back
 #include "core/AppError.h"
 #include "core/calls/CallListQuery.h"
 #include "core/data/Connection.h"
@@ -56,6 +75,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -136,11 +157,27 @@ int repeat(const QString& host, const QString& ucode, int times, const QString& 
     return 0;
 }
 
-int step(const QString& host, const QString& prefix, int k, long serverPid, int seconds, int idleSeconds)
+// The nearest-rank tail: the 99th percentile from 100 values on, else the
+// largest; sorts the values.
+struct Tail {
+    double ms = 0;
+    const char* kind = "max";
+};
+Tail tailOf(std::vector<double>& values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    if (values.size() < 100)
+        return {values.back(), "max"};
+    return {values[std::size_t(std::ceil(0.99 * double(values.size()))) - 1], "p99"};
+}
+
+// K programs for the counsellors PREFIX0001 ..., started as the main window
+// starts; those the server refused or that failed have no list.
+std::vector<Program> startPrograms(const QString& host, const QString& prefix, int k, int& refused, int& failed)
 {
     std::vector<Program> programs(static_cast<std::size_t>(k));
-    int refused = 0;
-    int failed = 0;
     for (int i = 0; i < k; ++i) {
         Program& p = programs[std::size_t(i)];
         p.ucode = prefix + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
@@ -160,6 +197,19 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
                 ++failed;
         }
     }
+    return programs;
+}
+
+long connectedCount(const std::vector<Program>& programs)
+{
+    return long(std::count_if(programs.begin(), programs.end(), [](const Program& p) { return p.list != nullptr; }));
+}
+
+int step(const QString& host, const QString& prefix, int k, long serverPid, int seconds, int idleSeconds, bool write)
+{
+    int refused = 0;
+    int failed = 0;
+    std::vector<Program> programs = startPrograms(host, prefix, k, refused, failed);
 
     const double serverMb = residentMb(serverPid);
     const double idleBefore = cpuMs(serverPid);
@@ -168,6 +218,7 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
 
     std::vector<double> latencies;
     latencies.reserve(programs.size());
+    std::vector<double> writeLatencies;
     long long rows = 0;
     double late = 0;
     const double cpuBefore = cpuMs(serverPid);
@@ -185,6 +236,13 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
             p.list->refresh();
             latencies.push_back(bench::ms(sent, Clock::now()));
             rows += p.list->recordCount();
+            if (write && p.list->recordCount() > 0) {
+                const Statement update =
+                    statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"), p.list->idAt(0));
+                const auto written = Clock::now();
+                (void)p.connection->execute(update.text);
+                writeLatencies.push_back(bench::ms(written, Clock::now()));
+            }
         } catch (const AppError& error) {
             std::fprintf(stderr, "load_clients: %s: %s\n", qPrintable(p.ucode), qPrintable(error.text()));
             ++failed;
@@ -196,20 +254,66 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
 
     const auto n = latencies.size();
     const double middle = bench::median(latencies);
-    std::sort(latencies.begin(), latencies.end());
-    // Nearest rank: the 99th percentile from 100 lists on, else the slowest.
-    const bool enough = n >= 100;
-    const double tail = n == 0 ? 0.0
-                        : enough ? latencies[std::size_t(std::ceil(0.99 * double(n))) - 1]
-                                 : latencies.back();
-    const auto connected =
-        std::count_if(programs.begin(), programs.end(), [](const Program& p) { return p.list != nullptr; });
-    std::printf("k=%d connected=%td refused=%d failed=%d statements=%zu rows=%lld median_ms=%.2f p99_ms=%.2f "
-                "tail=%s late_ms=%.1f cpu_ms=%.0f idle_cpu_ms_per_s=%.2f cpu_ms_per_list=%.3f server_mb=%.0f\n",
-                k, connected, refused, failed, n, rows, middle, tail, enough ? "p99" : "max", late, cpu,
+    const Tail tail = tailOf(latencies);
+    std::printf("k=%d connected=%ld refused=%d failed=%d statements=%zu rows=%lld median_ms=%.2f p99_ms=%.2f "
+                "tail=%s late_ms=%.1f cpu_ms=%.0f idle_cpu_ms_per_s=%.2f cpu_ms_per_list=%.3f server_mb=%.0f",
+                k, connectedCount(programs), refused, failed, n, rows, middle, tail.ms, tail.kind, late, cpu,
                 idlePerSecond, n ? listsCpu / double(n) : 0.0, serverMb);
+    if (write) {
+        const double writeMiddle = bench::median(writeLatencies);
+        const Tail writeTail = tailOf(writeLatencies);
+        std::printf(" writes=%zu write_median_ms=%.2f write_p99_ms=%.2f write_tail=%s", writeLatencies.size(),
+                    writeMiddle, writeTail.ms, writeTail.kind);
+    }
+    std::printf("\n");
     std::fflush(stdout);
     return failed == 0 ? 0 : 1;
+}
+
+int failover(const QString& host, const QString& prefix, int k, long nodePid)
+{
+    int refused = 0;
+    int failed = 0;
+    std::vector<Program> programs = startPrograms(host, prefix, k, refused, failed);
+    if (refused + failed > 0) {
+        std::fprintf(stderr, "load_clients: %d programs could not start\n", refused + failed);
+        return 1;
+    }
+
+    std::vector<int> failures(programs.size(), 0);
+    std::vector<std::size_t> pending(programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        pending[i] = i;
+    double first = -1;
+    double all = -1;
+    if (::kill(pid_t(nodePid), SIGKILL) != 0) {
+        std::perror("load_clients: kill");
+        return 1;
+    }
+    const auto killed = Clock::now();
+    while (!pending.empty() && Clock::now() - killed < std::chrono::seconds(60)) {
+        std::vector<std::size_t> still;
+        for (const std::size_t i : pending) {
+            try {
+                programs[i].list->refresh();
+                if (first < 0)
+                    first = bench::ms(killed, Clock::now());
+            } catch (const AppError&) {
+                ++failures[i];
+                still.push_back(i);
+            }
+        }
+        pending = std::move(still);
+        if (pending.empty())
+            all = bench::ms(killed, Clock::now());
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("k=%d connected=%ld first_ms=%.0f all_ms=%.0f most_failures=%d never=%zu\n", k,
+                connectedCount(programs), first, all, *std::max_element(failures.begin(), failures.end()),
+                pending.size());
+    std::fflush(stdout);
+    return pending.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -228,13 +332,20 @@ int main(int argc, char* argv[])
                 return repeat(args[1], args[2], times, args.value(4));
         }
         bool ok[4] = {};
-        if (args.size() == 7 && args[0] == u"step") {
+        const bool write = args.size() == 8 && args[7] == u"write";
+        if ((args.size() == 7 || write) && args[0] == u"step") {
             const int k = args[3].toInt(&ok[0]);
             const long pid = args[4].toLong(&ok[1]);
             const int seconds = args[5].toInt(&ok[2]);
             const int idleSeconds = args[6].toInt(&ok[3]);
             if (ok[0] && ok[1] && ok[2] && ok[3] && k > 0 && k <= 9999 && seconds > 0 && idleSeconds > 0)
-                return step(args[1], args[2], k, pid, seconds, idleSeconds);
+                return step(args[1], args[2], k, pid, seconds, idleSeconds, write);
+        }
+        if (args.size() == 5 && args[0] == u"failover") {
+            const int k = args[3].toInt(&ok[0]);
+            const long pid = args[4].toLong(&ok[1]);
+            if (ok[0] && ok[1] && k > 0 && k <= 9999 && pid > 1)
+                return failover(args[1], args[2], k, pid);
         }
     } catch (const AppError& error) {
         std::fprintf(stderr, "load_clients: %s\n", qPrintable(error.text()));
@@ -242,6 +353,7 @@ int main(int argc, char* argv[])
     }
     std::fprintf(stderr, "usage: load_clients statement HOST UCODE\n"
                          "       load_clients repeat HOST UCODE TIMES [SESSION_STATEMENT]\n"
-                         "       load_clients step HOST PREFIX K SERVER_PID SECONDS IDLE_SECONDS\n");
+                         "       load_clients step HOST PREFIX K SERVER_PID SECONDS IDLE_SECONDS [write]\n"
+                         "       load_clients failover HOST PREFIX K NODE_PID\n");
     return 2;
 }

@@ -45,15 +45,19 @@ ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-b
 # shellcheck disable=SC2034
 ORVANE_WINDOWS_QT_PACKAGES=(ninja-build perl python3)
 # A Galera cluster of three nodes behind HAProxy. mariadb-server brings the
-# state transfer scripts; its service is kept from starting (see below).
+# state transfer scripts, which look for listeners with ss (iproute2); its
+# service and haproxy's are kept from starting (see below).
 # shellcheck disable=SC2034
-ORVANE_CLUSTER_PACKAGES=(galera-4 haproxy rsync mariadb-server)
+ORVANE_CLUSTER_PACKAGES=(galera-4 haproxy rsync mariadb-server iproute2)
 # The benchmark's peer: Qt's MySQL driver. The program never loads it.
 # shellcheck disable=SC2034
 ORVANE_BENCH_PACKAGES=(libqt6sql6-mysql)
 
-# Packages whose install would start a system server, unless told not to.
-_ORVANE_SERVICE_PACKAGES=(mariadb-server)
+# Packages whose install would start a system server, unless told not to, and
+# the service each brings: the scripts start their own on their own data
+# folders and addresses.
+_ORVANE_SERVICE_PACKAGES=(mariadb-server haproxy)
+_ORVANE_SERVICES=(mariadb.service haproxy.service)
 
 _package_installed() {
     # shellcheck disable=SC2016  # ${...} is dpkg-query's format, not bash's
@@ -70,10 +74,14 @@ _root_command() {
     done
     if (($# > 0)); then
         # A policy-rc.d that says no keeps a server package's service from
-        # starting on the scripts' addresses; it is removed again at once.
-        ((services)) && cmd+='printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d && '
+        # starting on the scripts' addresses (invoke-rc.d and
+        # deb-systemd-invoke both ask it). One the system already has is set
+        # aside for the install and put back after it.
+        # shellcheck disable=SC2016  # expanded by the sh that runs the command
+        ((services)) && cmd+='p=/usr/sbin/policy-rc.d; { [ ! -e $p ] || mv $p $p.orvane-saved; } && printf "#!/bin/sh\nexit 101\n" >$p && chmod 755 $p && '
         cmd+="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $*"
-        ((services)) && cmd+='; rc=$?; rm -f /usr/sbin/policy-rc.d; [ $rc = 0 ]'
+        # shellcheck disable=SC2016
+        ((services)) && cmd+='; rc=$?; rm -f $p; { [ ! -e $p.orvane-saved ] || mv $p.orvane-saved $p; }; [ $rc = 0 ]'
         ((locale)) && cmd+=' && '
     fi
     if ((locale)); then
@@ -110,9 +118,13 @@ ensure_packages() {
         ((${#missing[@]} == 0)) || say "Installing missing packages: ${missing[*]}"
         ((need_locale == 0)) || say "Generating the locale $ORVANE_LOCALE"
         sh -c "$cmd" >&2
-        # Installed with its service held back: it must not start at boot either.
-        if [[ " ${missing[*]} " == *" mariadb-server "* ]] && command -v systemctl >/dev/null; then
-            systemctl disable mariadb.service >/dev/null 2>&1 || true
+        # Installed with their services held back: they must not start at boot either.
+        if command -v systemctl >/dev/null; then
+            for p in "${!_ORVANE_SERVICE_PACKAGES[@]}"; do
+                if [[ " ${missing[*]} " == *" ${_ORVANE_SERVICE_PACKAGES[p]} "* ]]; then
+                    systemctl disable "${_ORVANE_SERVICES[p]}" >/dev/null 2>&1 || true
+                fi
+            done
         fi
         if ((need_locale)) && ! korean_locale_present; then
             say "locale-gen did not make $ORVANE_LOCALE"

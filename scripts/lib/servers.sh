@@ -75,6 +75,13 @@ _servers_read_settings || return 1
 
 _db_dir() { printf '%s/%s' "$2" "$1"; }
 
+# The system user a server started by root runs as. The test servers run as
+# root; the cluster's nodes as mysql (their state transfer needs it), which
+# scripts/lib/cluster.sh sets for the length of its calls.
+_DB_OS_USER=root
+# How long a start waits for the server to answer on its socket.
+_DB_START_SECONDS=30
+
 # Copies stdin to stdout with every @ORVANE_KEY@ of an address setting put in,
 # so that seeds name the servers config/servers.env defines.
 with_addresses() {
@@ -179,7 +186,7 @@ _db_server_args() {
         --max-connections=200
     )
     if ((EUID == 0)); then
-        args+=(--user=root)
+        args+=(--user="$_DB_OS_USER")
     fi
     printf '%s\n' "${args[@]}"
 }
@@ -213,7 +220,7 @@ _db_initialise() {
         --collation-server=euckr_korean_ci
     )
     if ((EUID == 0)); then
-        args+=(--user=root)
+        args+=(--user="$_DB_OS_USER")
     fi
     rm -rf "$dir/data"
     mkdir -p "$dir/data"
@@ -244,49 +251,28 @@ FLUSH PRIVILEGES;
 SQL
 }
 
-# db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]
-# The options are added to the server's own for this start only (a test that
-# needs a server started with --autocommit=0, say).
-db_start() {
-    if (($# < 5)); then
-        say "usage: db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]"
-        return 2
-    fi
-    local name="$1" address="$2" statedir="$3" password="$4" database="$5"
-    shift 5
-    local extra_args=("$@")
-    local dir sock first=0 logsize=0 i ok=0 pid newlog
-    mkdir -p "$statedir"
-    statedir="$(cd "$statedir" && pwd)"
+# _db_launch NAME ADDRESS STATEDIR SERVER_ARG...: starts the server NAME of
+# STATEDIR with these arguments, detached, and waits (at most
+# _DB_START_SECONDS) until root gets an answer on its socket. On failure it
+# shows the end of the server's log, kills the server and returns 1.
+_db_launch() {
+    local name="$1" address="$2" statedir="$3"
+    shift 3
+    local dir sock logsize=0 i ok=0 pid newlog
     dir="$(_db_dir "$name" "$statedir")"
     sock="$(db_socket "$name" "$statedir")"
-
-    if _db_port_open "$address" "$ORVANE_DB_PORT"; then
-        say "port $ORVANE_DB_PORT on $address is already in use; stop the server there first"
-        return 1
-    fi
-
-    mkdir -p "$dir"
-    if [[ ! -f "$dir/initialised" ]]; then
-        first=1
-        say "Initialising the $name server in $dir"
-        _db_initialise "$name" "$dir" || return 1
-    fi
-
-    local server_args=()
-    mapfile -t server_args < <(_db_server_args "$name" "$address" "$dir" "$sock")
-    server_args+=("${extra_args[@]}")
     if [[ -f "$dir/error.log" ]]; then
         logsize="$(stat -c %s "$dir/error.log")"
     fi
     rm -f "$sock"
     (
         _close_extra_fds
-        exec setsid "$(_mariadbd)" "${server_args[@]}"
+        exec setsid "$(_mariadbd)" "$@"
     ) </dev/null >>"$dir/error.log" 2>&1 &
+    # Not a job of this shell: a server killed on purpose is no news.
+    disown $!
 
-    # Wait until it answers on its socket: at most 30 s.
-    for ((i = 0; i < 300; i++)); do
+    for ((i = 0; i < _DB_START_SECONDS * 10; i++)); do
         if [[ -S "$sock" ]] && db_root "$name" "$statedir" -e 'SELECT 1' >/dev/null 2>&1; then
             ok=1
             break
@@ -308,6 +294,41 @@ db_start() {
         fi
         return 1
     fi
+}
+
+# db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]
+# The options are added to the server's own for this start only (a test that
+# needs a server started with --autocommit=0, say).
+db_start() {
+    if (($# < 5)); then
+        say "usage: db_start NAME ADDRESS STATEDIR PASSWORD DATABASE [MARIADBD OPTION...]"
+        return 2
+    fi
+    local name="$1" address="$2" statedir="$3" password="$4" database="$5"
+    shift 5
+    local extra_args=("$@")
+    local dir sock first=0
+    mkdir -p "$statedir"
+    statedir="$(cd "$statedir" && pwd)"
+    dir="$(_db_dir "$name" "$statedir")"
+    sock="$(db_socket "$name" "$statedir")"
+
+    if _db_port_open "$address" "$ORVANE_DB_PORT"; then
+        say "port $ORVANE_DB_PORT on $address is already in use; stop the server there first"
+        return 1
+    fi
+
+    mkdir -p "$dir"
+    if [[ ! -f "$dir/initialised" ]]; then
+        first=1
+        say "Initialising the $name server in $dir"
+        _db_initialise "$name" "$dir" || return 1
+    fi
+
+    local server_args=()
+    mapfile -t server_args < <(_db_server_args "$name" "$address" "$dir" "$sock")
+    server_args+=("${extra_args[@]}")
+    _db_launch "$name" "$address" "$statedir" "${server_args[@]}" || return 1
 
     if ((first)); then
         if ! _db_first_setup "$name" "$statedir" "$password"; then

@@ -106,6 +106,11 @@ void serverControl(const QString& action, const QString& server, const QStringLi
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
     // The fixture's own sessions ended with the server: connect afresh.
+    disconnectFixtures();
+}
+
+void disconnectFixtures()
+{
     directoryFixture.disconnect();
     counsellingFixture.disconnect();
 }
@@ -138,6 +143,26 @@ ServerChange tableAway(const QString& table)
 {
     exec(counsellingDb(), QStringLiteral("RENAME TABLE %1 TO %1_away").arg(table));
     return ServerChange([table] { exec(counsellingDb(), QStringLiteral("RENAME TABLE %1_away TO %1").arg(table)); });
+}
+
+QString clusterNodeHost(int node)
+{
+    const char* const hosts[] = {addresses::clusterNode1, addresses::clusterNode2, addresses::clusterNode3};
+    Q_ASSERT(node >= 1 && node <= 3);
+    return QString::fromLatin1(hosts[node - 1]);
+}
+
+void clusterControl(const QString& action, int node)
+{
+    const QString cluster = qEnvironmentVariable("ORVANE_CLUSTER");
+    QVERIFY2(!cluster.isEmpty(), "ORVANE_CLUSTER is not set: run the cluster tests through tests/cluster/cluster.sh");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(cluster, {action, QString::number(node)});
+    QVERIFY(process.waitForFinished(180000));
+    QCOMPARE(process.exitCode(), 0);
+    // A session on a killed node is gone, even if nothing noticed yet.
+    disconnectFixtures();
 }
 
 } // namespace orvane::test

@@ -66,8 +66,18 @@ private:
 // lives: every statement that reads it fails.
 [[nodiscard]] ServerChange tableAway(const QString& table);
 
+// Ends the fixture's own sessions, so that their next use connects afresh:
+// after a server or a node of the cluster went away under them.
+void disconnectFixtures();
+
 // Stops or starts one of the servers ("directory" or "counselling"); a start
 // may add server options for that start only.
 void serverControl(const QString& action, const QString& server, const QStringList& serverOptions = {});
+
+// The cluster tests' nodes (1 to 3), behind a proxy on kCounsellingHost.
+[[nodiscard]] QString clusterNodeHost(int node);
+// Kills, starts again ("rejoin") or otherwise controls one node of the
+// cluster scripts/cluster runs for the cluster tests.
+void clusterControl(const QString& action, int node);
 
 } // namespace orvane::test

@@ -8,6 +8,7 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <mysqld_error.h>
 
 namespace orvane {
 
@@ -113,6 +114,15 @@ void Connection::open(const ConnectionProfile& profile)
         " OR FIND_IN_SET('STRICT_ALL_TABLES',@@SESSION.sql_mode),@@SESSION.sql_mode,"
         "CONCAT_WS(',',NULLIF(@@SESSION.sql_mode,''),'STRICT_TRANS_TABLES'))";
     if (mysql_real_query(handle.get(), strict, sizeof strict - 1) != 0)
+        throw libraryError(handle.get());
+    // Behind a proxy in front of a Galera cluster, a re-read or the check
+    // whether a write landed may reach another node than the write did:
+    // reads then wait until this node has applied what the cluster already
+    // committed. A server without Galera does not know the variable.
+    static constexpr char readOwnWrites[] =
+        "SET SESSION wsrep_sync_wait = IF(@@wsrep_on, @@wsrep_sync_wait | 1, @@wsrep_sync_wait)";
+    if (mysql_real_query(handle.get(), readOwnWrites, sizeof readOwnWrites - 1) != 0
+        && mysql_errno(handle.get()) != ER_UNKNOWN_SYSTEM_VARIABLE)
         throw libraryError(handle.get());
     // Statements have no time limit, so a server whose machine or network path
     // vanished would otherwise hold the window for the system's 2 hours and more.

@@ -113,7 +113,7 @@ private slots:
         const qint64 id = addCall();
         Window w;
         const ServerChange refusing = refuseUpdatesOf(id);
-        addCall(); // arrives meanwhile: only a re-read shows it
+        const qint64 other = addCall(); // arrives meanwhile: only a re-read shows it
         const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2}); });
         QCOMPARE(told.landed, Landed::No);
         QCOMPARE(told.text, QStringLiteral("갱신 거부"));
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(recalled.kept);
         QCOMPARE(recalled.kept->entry.note, QStringLiteral("남길 메모"));
         QCOMPARE(recalled.kept->entry.choice, 2);
-        QVERIFY(!w.updates.recall(id + 1).kept);
+        QVERIFY(!w.updates.recall(other).kept);
         w.updates.cancel(id, *recalled.kept);
         QVERIFY(!w.kept.find(id));
     }

@@ -120,7 +120,7 @@ private slots:
     {
         // It cuts the way back from the counselling server: never where other
         // tests or programs use the servers.
-        if (qEnvironmentVariable("ORVANE_KEEPALIVE_NAMESPACE") != QLatin1String("1") || !onlyLoopback())
+        if (qEnvironmentVariable("ORVANE_TEST_NAMESPACE") != QLatin1String("1") || !onlyLoopback())
             QSKIP("runs only through tests/core/platform/keepalive.sh, in a network namespace of its own");
     }
 

@@ -9,6 +9,7 @@
 #include "core/calls/CallUpdates.h"
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
+#include "support/Relay.h"
 #include "support/TestDb.h"
 
 #include <QProcess>
@@ -276,9 +277,55 @@ private slots:
         QCOMPARE(stored(id, "infor1"), QStringLiteral("<NULL>")); // the holder's open change died with the node
     }
 
-    // The lost answer (a relay in front of the proxy that passes the update
-    // and drops the server's answer) belongs here, before the nodes are
-    // compared.
+    void lostAnswerInFrontOfTheProxyIsDecidedFromTheList_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("committed"); // else the statement never reached the proxy
+        QTest::newRow("result, answer lost after the commit") << false << true;
+        QTest::newRow("result, statement lost on its way") << false << false;
+        QTest::newRow("done mark, answer lost after the commit") << true << true;
+        QTest::newRow("done mark, statement lost on its way") << true << false;
+    }
+    void lostAnswerInFrontOfTheProxyIsDecidedFromTheList()
+    {
+        QFETCH(bool, done);
+        QFETCH(bool, committed);
+        // A relay between the program and the proxy, as a VPN or a second
+        // proxy would stand; the nodes' own reads check what landed.
+        Relay relay(kRelayHost, kCounsellingHost);
+        for (int round = 0; round < 5; ++round) {
+            const qint64 id = addCall(QStringLiteral("/전"));
+            Window w(kRelayHost);
+            const QString note = QStringLiteral("메모 %1").arg(round);
+            const auto write = [&](const std::optional<KeptResult>& offered) {
+                return done ? w.updates.markDone(id) : w.updates.writeResult(id, {.note = note, .choice = 2}, offered);
+            };
+            relay.arm(committed ? Relay::Cut::AfterCommit : Relay::Cut::BeforeQuery);
+            if (committed) {
+                QCOMPARE(write(std::nullopt), CallUpdates::Outcome::Written);
+            } else {
+                try {
+                    (void)write(std::nullopt);
+                    QFAIL("a statement that never reached the cluster was told written");
+                } catch (const WriteNotConfirmed& error) {
+                    QCOMPARE(error.landed(), Landed::No);
+                }
+                QCOMPARE(write(w.kept.find(id)), CallUpdates::Outcome::Written);
+            }
+            QVERIFY(relay.cutDone());
+            // On every node that is up (the one killed before is down).
+            for (int node = 1; node <= 3; ++node) {
+                if (!nodeAnswers(node))
+                    continue;
+                if (done)
+                    QCOMPARE(scalar(*nodeSession(node), QStringLiteral("SELECT done FROM admit WHERE Id=%1").arg(id)),
+                             QStringLiteral("1"));
+                else
+                    QCOMPARE(storedOn(node, id), QStringLiteral("/전/") + note); // once
+            }
+            QVERIFY(!w.kept.find(id));
+        }
+    }
 
     void aNodeThatRejoinsHoldsTheSameCalls()
     {

@@ -5,6 +5,8 @@
 #include "core/data/SqlQuery.h"
 #include "core/data/Statements.h"
 
+#include <QThread>
+
 #include <mysqld_error.h>
 
 namespace orvane {
@@ -134,6 +136,17 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
         std::optional<StoredCall> stored;
         try {
             stored = rereadAndFind(id);
+        } catch (const DbError& error) {
+            // A cluster node dying under the write may still take the connect
+            // right after it: a moment later the proxy has another node.
+            if (!error.connectionLost() && error.stage() != DbError::Stage::Connect)
+                throw WriteNotConfirmed(Landed::Unknown, error.text(), keepFailure);
+            QThread::sleep(1);
+            try {
+                stored = rereadAndFind(id);
+            } catch (const std::exception& again) {
+                throw WriteNotConfirmed(Landed::Unknown, textOf(again), keepFailure);
+            }
         } catch (const std::exception& error) {
             throw WriteNotConfirmed(Landed::Unknown, textOf(error), keepFailure);
         }

@@ -76,10 +76,18 @@ KeptFileError writeError(const QString& path, const QString& folder, qint64 need
 
 // A lock file that cannot be a lock (empty, garbage, a link to nowhere) is
 // removed, so that it does not hold every change back; a live copy's lock,
-// or one of a copy that died, QLockFile tells apart itself.
+// or one of a copy that died, QLockFile tells apart itself. Two copies never
+// remove at once (a lock of its own guards the removal), and a lock younger
+// than a copy needs to write its details in is never taken for garbage.
 void removeInvalidLock(const QString& path)
 {
-    const QFileInfo info(path);
+    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+        return;
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    guard.setStaleLockTime(0);
+    if (!guard.tryLock(0))
+        return;
+    const QFileInfo info(path); // looked at afresh, under the guard
     if (info.isSymLink() && !info.exists()) {
         QFile::remove(path);
         return;
@@ -143,9 +151,19 @@ QJsonObject KeptResults::toJson(qint64 id, const KeptResult& result) const
 void KeptResults::load()
 {
     for (const Place* place : places()) {
+        if (!QFileInfo::exists(place->keptPath))
+            continue;
+        // A damaged file is moved aside only under its lock, so that a copy
+        // replacing it this moment is never taken for damage.
+        std::optional<KeptFileError> ignored;
+        std::optional<QJsonArray> all;
+        {
+            const std::unique_ptr<QLockFile> lock = this->lock(*place, ignored);
+            all = readAll(*place, lock != nullptr);
+        }
         QJsonArray unreadable;
         QString text;
-        for (const QJsonValue& value : readAll(*place)) {
+        for (const QJsonValue& value : all.value_or(QJsonArray())) {
             const QJsonObject entry = value.toObject();
             if (isMine(entry) && !readable(entry)) {
                 unreadable.append(entry);
@@ -184,7 +202,7 @@ std::optional<KeptResult> KeptResults::find(qint64 id)
     std::optional<KeptResult> newest;
     QString newestAt;
     for (const Place* place : places()) {
-        for (const QJsonValue& value : readAll(*place)) {
+        for (const QJsonValue& value : readAll(*place, false).value_or(QJsonArray())) {
             const QJsonObject entry = value.toObject();
             if (!isMine(entry) || !readable(entry) || idOf(entry) != id)
                 continue;
@@ -203,7 +221,7 @@ QList<qint64> KeptResults::ids()
 {
     QList<qint64> ids = m_inMemory.keys();
     for (const Place* place : places()) {
-        for (const QJsonValue& value : readAll(*place)) {
+        for (const QJsonValue& value : readAll(*place, false).value_or(QJsonArray())) {
             const QJsonObject entry = value.toObject();
             if (isMine(entry) && readable(entry))
                 ids.append(idOf(entry));
@@ -229,20 +247,33 @@ std::unique_ptr<KeptResults::Hold> KeptResults::hold()
 
 bool KeptResults::keep(qint64 id, const KeptResult& result)
 {
-    const auto replace = [&](QJsonArray& all) {
+    const auto removeTheCall = [&](QJsonArray& all) {
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
             const QJsonObject entry = all.at(i).toObject();
             if (isMine(entry) && idOf(entry) == id)
                 all.removeAt(i);
         }
-        all.append(toJson(id, result));
     };
     QStringList errors;
     for (const Place* place : places()) {
         std::optional<KeptFileError> error;
-        if (!change(*place, replace, error)) {
+        const bool kept = change(
+            *place,
+            [&](QJsonArray& all) {
+                removeTheCall(all);
+                all.append(toJson(id, result));
+            },
+            error);
+        if (!kept) {
             errors << error->text();
             continue;
+        }
+        // The call's entry in the other place is older now: once this one
+        // lands and goes, that one must not come back.
+        for (const Place* other : places()) {
+            std::optional<KeptFileError> ignored;
+            if (other != place && QFileInfo::exists(other->keptPath))
+                change(*other, removeTheCall, ignored);
         }
         m_inMemory.remove(id);
         return true;
@@ -340,27 +371,34 @@ bool KeptResults::change(const Place& place, const Edit& edit, std::optional<Kep
     std::unique_ptr<QLockFile> own;
     if (m_held != &place && !(own = lock(place, error)))
         return false;
-    QJsonArray all = readAll(place);
-    edit(all);
-    return writeAll(place, all, error);
+    std::optional<QJsonArray> all = readAll(place, true);
+    if (!all) {
+        // Written over, its entries would be lost.
+        error = KeptFileError{QFileInfo(place.keptPath).isReadable() ? KeptFileError::Cause::Other
+                                                                     : KeptFileError::Cause::Permission,
+                              place.keptPath, QStringLiteral("cannot be read")};
+        return false;
+    }
+    edit(*all);
+    return writeAll(place, *all, error);
 }
 
-QJsonArray KeptResults::readAll(const Place& place)
+std::optional<QJsonArray> KeptResults::readAll(const Place& place, bool underLock)
 {
     QFile file(place.keptPath);
     if (!file.exists())
-        return {};
-    bool damaged = !file.open(QIODevice::ReadOnly);
-    QJsonArray kept;
-    if (!damaged) {
-        QJsonParseError parse{};
-        const QJsonValue value = QJsonDocument::fromJson(file.readAll(), &parse).object().value(QStringLiteral("kept"));
-        damaged = parse.error != QJsonParseError::NoError || !value.isArray();
-        kept = value.toArray();
-        file.close();
-    }
-    if (!damaged)
-        return kept;
+        return QJsonArray();
+    // Another person's file in a shared folder, or one a copy is replacing
+    // this moment: not read now, and never taken for damaged.
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError parse{};
+    const QJsonValue kept = QJsonDocument::fromJson(file.readAll(), &parse).object().value(QStringLiteral("kept"));
+    file.close();
+    if (parse.error == QJsonParseError::NoError && kept.isArray())
+        return kept.toArray();
+    if (!underLock)
+        return QJsonArray();
     // Never thrown away: moved aside for whoever looks after the computer.
     const QString aside = place.keptPath + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -368,7 +406,7 @@ QJsonArray KeptResults::readAll(const Place& place)
         m_movedAside = aside;
     else
         m_fileError = QStringLiteral("%1: 읽을 수도 옮길 수도 없습니다.").arg(place.keptPath);
-    return {};
+    return QJsonArray();
 }
 
 bool KeptResults::writeAll(const Place& place, const QJsonArray& all, std::optional<KeptFileError>& error)
@@ -384,9 +422,12 @@ bool KeptResults::writeAll(const Place& place, const QJsonArray& all, std::optio
     QSaveFile file(place.keptPath);
     // Notes of callers: for the owner only, from the first byte written. A
     // short write (a full disk) cancels the save, so the file before stays.
-    const bool written = file.open(QIODevice::WriteOnly)
+    // Unbuffered, so that a full disk fails the write itself: a buffered
+    // write of a small file succeeds, and the flush at commit, which fails,
+    // is not looked at.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(data) == data.size();
+        && file.write(data) == data.size() && file.flush();
     if (!written)
         file.cancelWriting();
     // The temporary file is flushed to disk and renamed over the old one.
@@ -406,7 +447,7 @@ bool KeptResults::appendRecovered(const Place& place, const QString& text, std::
     const qint64 before = file.exists() ? file.size() : 0;
     // Notepad tells UTF-8 by its byte order mark.
     const QByteArray data = (before > 0 ? QByteArray() : QByteArray("\xEF\xBB\xBF")) + text.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append,
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         && file.write(data) == data.size() && file.flush();
     if (!written) {

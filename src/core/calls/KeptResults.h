@@ -112,9 +112,10 @@ private:
     // Under the place's lock (taken here unless a Hold has it): reads its
     // entries, lets `edit` change them, and writes them back.
     bool change(const Place& place, const Edit& edit, std::optional<KeptFileError>& error);
-    // Every entry of the place's file; a damaged file is moved aside and
-    // reads as none.
-    [[nodiscard]] QJsonArray readAll(const Place& place);
+    // Every entry of the place's file, none where there is none; nothing when
+    // it cannot be opened now. A damaged one reads as none, and under the
+    // place's lock it is moved aside.
+    [[nodiscard]] std::optional<QJsonArray> readAll(const Place& place, bool underLock);
     bool writeAll(const Place& place, const QJsonArray& all, std::optional<KeptFileError>& error);
     bool appendRecovered(const Place& place, const QString& text, std::optional<KeptFileError>& error);
     [[nodiscard]] QString recoveredText(qint64 id, const KeptResult& result) const;

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,40 @@ private slots:
         other.drop(7, newer);
         QVERIFY(!mine.find(7));
         QVERIFY(!QFile::exists(QDir(m_working).filePath(kFile))); // gone with its last entry
+    }
+
+    void aNewerEntryLeavesNoOlderOneBehindElsewhere()
+    {
+        // An older entry of the call lies in the state folder (the working
+        // folder took none at that moment).
+        QVERIFY(QDir().mkpath(m_state));
+        QJsonObject older = json(QStringLiteral("C01"), QStringLiteral("7"), QStringLiteral("처음 것"));
+        older.insert(QStringLiteral("keptAt"), QStringLiteral("2026-01-01T00:00:00.000Z"));
+        writeFile(QDir(m_state).filePath(kFile), keptFile({older}));
+        KeptResults kept = store();
+        const KeptResult edited = entry(QStringLiteral("고친 것"));
+        QVERIFY(kept.keep(7, edited));
+        QCOMPARE(kept.find(7), edited);
+        // It landed and goes: the older one must not come back.
+        kept.drop(7, edited);
+        QCOMPARE(kept.find(7), std::nullopt);
+        QVERIFY(!QFile::exists(QDir(m_state).filePath(kFile)));
+    }
+
+    void aFileThatCannotBeOpenedIsNeitherMovedNorWrittenOver()
+    {
+        // A folder in the file's place stands for a file this user may not
+        // open (another person's in a shared folder): not damage.
+        const QString path = QDir(m_working).filePath(kFile);
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        KeptResults kept = store();
+        kept.load();
+        QCOMPARE(kept.takeMovedAside(), std::nullopt);
+        QVERIFY(kept.ids().isEmpty());
+        QVERIFY(kept.keep(3, entry(QStringLiteral("메모"))));
+        QVERIFY(QFileInfo(path).isDir() && QFileInfo::exists(path + QStringLiteral("/inside")));
+        QVERIFY(QFile::exists(QDir(m_state).filePath(kFile))); // it went to the state folder
+        QCOMPARE(store().find(3), entry(QStringLiteral("메모")));
     }
 
     void damagedFileIsMovedAside()
@@ -229,25 +265,43 @@ private slots:
         QVERIFY(QFile::exists(QDir(m_state).filePath(QStringLiteral("OrvaneViewer.recovered.txt"))));
     }
 
+    void aFullDiskLeavesTheFileAsItWasAndSaysSo_data()
+    {
+        QTest::addColumn<int>("noteLength");
+        QTest::addColumn<bool>("fillFirst"); // the disk nearly full before the entry
+        QTest::newRow("far more than the disk has") << 200'000 << false;
+        QTest::newRow("a small entry on a nearly full disk") << 3'000 << true;
+    }
     void aFullDiskLeavesTheFileAsItWasAndSaysSo()
     {
+        QFETCH(int, noteLength);
+        QFETCH(bool, fillFirst);
         const QString small = folderFromEnvironment("ORVANE_TEST_SMALL_FOLDER");
         if (small.isEmpty())
             QSKIP("needs keptfolders.sh's small disk");
-        const QString working = small + QStringLiteral("/work");
-        const QString state = small + QStringLiteral("/state");
+        const QString folder = small + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString working = folder + QStringLiteral("/work");
+        const QString state = folder + QStringLiteral("/state");
         QVERIFY(QDir().mkpath(working));
+        const auto emptied = qScopeGuard([&] { QDir(folder).removeRecursively(); });
         KeptResults kept = store(working, state);
         QVERIFY(kept.keep(1, entry(QStringLiteral("먼저 남긴 메모"))));
         const QByteArray before = readFile(QDir(working).filePath(kFile));
-        // Far more than the disk has left.
-        const KeptResult large = entry(QString(200'000, u'가'));
+        if (fillFirst) {
+            // A few kilobytes left: the entry's file fits a write buffer.
+            const qint64 left = QStorageInfo(working).bytesAvailable();
+            writeFile(folder + QStringLiteral("/filler"), QByteArray(left - 4096, 'x'));
+        }
+        const KeptResult large = entry(QString(noteLength, u'가'));
         QVERIFY(!kept.keep(2, large));
         const QString error = kept.takeFileError().value_or(QString());
         QVERIFY2(error.contains(QStringLiteral("디스크에 남은 공간이 없습니다")), qPrintable(error));
         // The file before stays whole, and no piece of the new one is left.
         QCOMPARE(readFile(QDir(working).filePath(kFile)), before);
         QCOMPARE(QDir(working).entryList(QDir::Files), (QStringList{kFile}));
+        KeptResults again = store(working, state);
+        again.load();
+        QCOMPARE(again.takeMovedAside(), std::nullopt);
         QCOMPARE(store(working, state).ids(), QList<qint64>{1});
         // Held in memory while the program runs.
         QCOMPARE(kept.find(2), large);

@@ -7,11 +7,15 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <optional>
 
 namespace orvane::test {
 namespace {
+
+// How long after the statement reached the server a cut "while running" comes.
+constexpr int kWhileRunningMs = 300;
 
 // The statement the relay cuts at, as a MySQL COM_QUERY packet's payload starts.
 const QByteArray kUpdate = QByteArray("\x03", 1) + QByteArray("UPDATE admit");
@@ -70,7 +74,9 @@ private:
                     cutBoth();
                     return;
                 }
-                m_waiting = cut == Relay::Cut::AfterCommit ? Waiting::AnswerToDrop : Waiting::AnswerToPass;
+                m_waiting = cut == Relay::Cut::AfterAnswer ? Waiting::AnswerToPass : Waiting::AnswerToDrop;
+                if (cut == Relay::Cut::WhileRunning)
+                    QTimer::singleShot(kWhileRunningMs, this, [this] { cutBoth(); });
             }
             m_pending += *packet;
         }
@@ -104,6 +110,8 @@ private:
 
     void cutBoth()
     {
+        if (m_ended)
+            return;
         std::function<void()> action;
         {
             const std::lock_guard lock(m_state->mutex);

@@ -21,6 +21,7 @@ public:
         BeforeQuery, // the statement never reaches the server
         AfterCommit, // the server runs it; its answer never reaches the program
         AfterAnswer, // the answer reaches the program, then the connection goes
+        WhileRunning, // the server has it and is still at it when the connection goes
     };
 
     // Listens on `listenHost`, on the servers' port, and forwards to the same

@@ -23,8 +23,8 @@ QString textOf(const std::exception& error)
 
 bool noteHoldsEntry(const QString& stored, const KeptResult& kept)
 {
-    return stored.startsWith(kept.noteBefore)
-        && QStringView(stored).mid(kept.noteBefore.size()).contains(QString(u'/' + kept.entry.note));
+    return kept.noteBefore && stored.startsWith(*kept.noteBefore)
+        && QStringView(stored).mid(kept.noteBefore->size()).contains(QString(u'/' + kept.entry.note));
 }
 
 CallUpdates::CallUpdates(Connection& connection, CallListQuery& list, KeptResults& kept, QString counsellor)
@@ -39,30 +39,41 @@ CallUpdates::Recall CallUpdates::recall(qint64 id)
         return {};
     m_list.refresh();
     if (m_list.integer(u"Id") != id)
-        return {.callStillCurrent = false, .kept = std::nullopt};
+        return {.callStillCurrent = false, .kept = std::nullopt, .landed = std::nullopt};
     // An earlier entry with the same words, before the note it was written
     // on, is not this one.
     if (noteHoldsEntry(m_list.text(u"note"), *kept)) {
         m_kept.drop(id, *kept);
-        return {};
+        return {.callStillCurrent = true, .kept = std::nullopt, .landed = kept};
     }
-    return {.callStillCurrent = true, .kept = kept};
+    return {.callStillCurrent = true, .kept = kept, .landed = std::nullopt};
 }
 
 bool CallUpdates::keep(qint64 id, const ResultEntry& entry)
 {
-    return m_kept.keep(id, {entry, listedNote(id)});
+    std::optional<QString> before;
+    try {
+        before = noteBeforeWrite(id);
+    } catch (const std::exception&) {
+        // Not known: kept all the same, never taken to have landed.
+    }
+    return m_kept.keep(id, {entry, before});
 }
 
 CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entry,
                                               const std::optional<KeptResult>& offered)
 {
     // Under the kept file's lock, so that whether an offered entry landed and
-    // sending it again are not interleaved with another copy's. A lock not
-    // had holds nothing back: the entry is kept as well as it can be.
+    // sending it again are not interleaved with another copy's.
     const std::unique_ptr<KeptResults::Hold> hold = m_kept.hold();
-    (void)m_kept.takeFileError();
-    if (offered && offered->entry == entry) {
+    const std::optional<QString> lockFailure = m_kept.takeFileError();
+    const bool resend = offered && offered->entry == entry;
+    if (resend && !hold) {
+        // Another copy may be sending this very entry: not sent now, still kept.
+        return writeThenReread([&]() -> Statement { throw AppError(lockFailure.value_or(QString())); }, id,
+                               [](const StoredCall&) { return false; }, std::nullopt, std::nullopt);
+    }
+    if (resend) {
         std::optional<StoredCall> stored;
         try {
             stored = rereadAndFind(id);
@@ -77,7 +88,14 @@ CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entr
     }
     // Kept before it is sent: whatever happens to the program from here on,
     // the entry survives until it is known to have landed.
-    const KeptResult kept{entry, listedNote(id)};
+    std::optional<QString> before;
+    try {
+        before = noteBeforeWrite(id);
+    } catch (const std::exception&) {
+        // Not known: the write goes on (it will likely fail as the read did),
+        // and the entry is never taken to have landed.
+    }
+    const KeptResult kept{entry, before};
     std::optional<QString> keepFailure;
     if (!m_kept.keep(id, kept))
         keepFailure = m_kept.takeFileError();
@@ -102,6 +120,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
     quint64 matched = 0;
     std::optional<QString> failure;
     bool answerLost = false;
+    quint64 session = 0;
     try {
         MyCmd1.setStatement(compose());
         try {
@@ -116,6 +135,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
     } catch (const DbError& error) {
         failure = error.text();
         answerLost = error.connectionLost();
+        session = m_connection.lastSession();
     } catch (const std::exception& error) {
         failure = textOf(error);
     }
@@ -131,11 +151,17 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
         return matched > 0 ? Outcome::Written : Outcome::CallGone;
     }
     if (answerLost) {
-        // The server may have committed it before the connection went: the
-        // list read again decides; it is never sent again on a guess.
+        // The server may have committed it before the connection went, or
+        // may still be running it (waiting on a row lock, it would land
+        // later): it is stopped where it runs, then the list read again
+        // decides. It is never sent again on a guess.
+        const auto decide = [&] {
+            m_connection.stopAbandoned(session, MyCmd1.statement().text);
+            return rereadAndFind(id);
+        };
         std::optional<StoredCall> stored;
         try {
-            stored = rereadAndFind(id);
+            stored = decide();
         } catch (const DbError& error) {
             // A cluster node dying under the write may still take the connect
             // right after it: a moment later the proxy has another node.
@@ -143,7 +169,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
                 throw WriteNotConfirmed(Landed::Unknown, error.text(), keepFailure);
             QThread::sleep(1);
             try {
-                stored = rereadAndFind(id);
+                stored = decide();
             } catch (const std::exception& again) {
                 throw WriteNotConfirmed(Landed::Unknown, textOf(again), keepFailure);
             }
@@ -171,42 +197,44 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
 
 std::optional<CallUpdates::StoredCall> CallUpdates::rereadAndFind(qint64 id)
 {
-    const auto find = [id](const ResultSet& answer) -> std::optional<StoredCall> {
-        const int idColumn = answer.column(u"Id");
-        for (int row = 0; row < answer.rowCount(); ++row) {
-            if (answer.integer(row, idColumn) == id)
-                return StoredCall{answer.text(row, answer.column(u"note")), answer.integer(row, answer.column(u"done"))};
-        }
-        return std::nullopt;
-    };
     m_list.refresh();
     if (m_list.lists(id))
-        return find(*m_list.result());
+        return rowOf(*m_list.result(), id);
     // Not listed: it may have left the unfinished calls (a done mark that
     // landed does that), so the list of all the counsellor's calls tells.
+    return findInAllCalls(id);
+}
+
+std::optional<CallUpdates::StoredCall> CallUpdates::findInAllCalls(qint64 id)
+{
     const Statement all = statements::list(m_connection, m_counsellor, false);
-    if (all.text == m_list.statement().text)
+    if (m_list.isOpen() && all.text == m_list.statement().text && !m_list.lists(id))
         return std::nullopt;
     SqlQuery query(m_connection);
     query.setStatement(all);
     query.open();
-    return find(*query.result());
+    return rowOf(*query.result(), id);
 }
 
-QString CallUpdates::listedNote(qint64 id) const
+std::optional<CallUpdates::StoredCall> CallUpdates::rowOf(const ResultSet& answer, qint64 id)
 {
-    if (m_list.integer(u"Id") == id)
-        return m_list.text(u"note");
-    const ResultSet* answer = m_list.result();
-    if (!answer)
-        return {};
-    const int idColumn = answer->column(u"Id");
-    const int noteColumn = answer->column(u"note");
-    for (int row = 0; row < answer->rowCount(); ++row) {
-        if (answer->integer(row, idColumn) == id)
-            return answer->text(row, noteColumn);
+    const int idColumn = answer.column(u"Id");
+    for (int row = 0; row < answer.rowCount(); ++row) {
+        if (answer.integer(row, idColumn) == id)
+            return StoredCall{answer.text(row, answer.column(u"note")), answer.integer(row, answer.column(u"done"))};
     }
-    return {};
+    return std::nullopt;
+}
+
+QString CallUpdates::noteBeforeWrite(qint64 id)
+{
+    if (m_list.lists(id))
+        return rowOf(*m_list.result(), id)->note;
+    // Not listed (a re-read under the dialog dropped it): as the server holds
+    // it, so that an older entry with the same words is never taken for this
+    // one. A call gone from the server has no note; its write matches nothing.
+    const std::optional<StoredCall> stored = findInAllCalls(id);
+    return stored ? stored->note : QString();
 }
 
 } // namespace orvane

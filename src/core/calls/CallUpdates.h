@@ -56,6 +56,9 @@ public:
     struct Recall {
         bool callStillCurrent = true; // false: the call left the list on the re-read
         std::optional<KeptResult> kept;
+        // The kept result had landed after all (a write whose answer was
+        // lost, another copy): it is dropped, and here to be told.
+        std::optional<KeptResult> landed;
     };
 
     // `counsellor` is the signed-in counsellor's code, whose calls the list holds.
@@ -97,7 +100,12 @@ private:
                             const std::optional<KeptResult>& kept, const std::optional<QString>& keepFailure);
     // After a lost answer: the list read again, and the call's row in it.
     [[nodiscard]] std::optional<StoredCall> rereadAndFind(qint64 id);
-    [[nodiscard]] QString listedNote(qint64 id) const;
+    // The call's row in the list of all the counsellor's calls, read now.
+    [[nodiscard]] std::optional<StoredCall> findInAllCalls(qint64 id);
+    [[nodiscard]] static std::optional<StoredCall> rowOf(const ResultSet& answer, qint64 id);
+    // The call's note just before its write: the list's, or the server's
+    // when the list no longer holds the call. Throws when it cannot be read.
+    [[nodiscard]] QString noteBeforeWrite(qint64 id);
 
     Connection& m_connection;
     CallListQuery& m_list;

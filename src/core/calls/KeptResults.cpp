@@ -43,14 +43,16 @@ qint64 idOf(const QJsonObject& entry)
 
 bool readable(const QJsonObject& entry)
 {
+    const QJsonValue before = entry.value(kNoteBefore);
     return idOf(entry) > 0 && entry.value(kNote).isString() && entry.value(kChoice).isDouble()
-        && entry.value(kDone).isBool() && entry.value(kNoteBefore).isString();
+        && entry.value(kDone).isBool() && (before.isString() || before.isNull());
 }
 
 KeptResult fromJson(const QJsonObject& entry)
 {
+    const QJsonValue before = entry.value(kNoteBefore);
     return {{entry.value(kNote).toString(), entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
-            entry.value(kNoteBefore).toString()};
+            before.isString() ? std::optional(before.toString()) : std::nullopt};
 }
 
 // What is left of an entry that cannot be read whole, for a person to read.
@@ -59,7 +61,7 @@ KeptResult bestEffort(const QJsonObject& entry)
     const QJsonValue note = entry.value(kNote);
     return {{note.isString() ? note.toString() : QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)),
              entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
-            {}};
+            std::nullopt};
 }
 
 // Why a file in `folder` could not be written, as far as the system tells.
@@ -144,7 +146,7 @@ QJsonObject KeptResults::toJson(qint64 id, const KeptResult& result) const
             {kNote, result.entry.note},
             {kChoice, result.entry.choice},
             {kDone, result.entry.done},
-            {kNoteBefore, result.noteBefore},
+            {kNoteBefore, result.noteBefore ? QJsonValue(*result.noteBefore) : QJsonValue(QJsonValue::Null)},
             {kKeptAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
 }
 
@@ -240,6 +242,8 @@ std::unique_ptr<KeptResults::Hold> KeptResults::hold()
         if (std::unique_ptr<QLockFile> lock = this->lock(*place, error))
             return std::make_unique<Hold>(*this, *place, std::move(lock));
         errors << error->text();
+        if (error->cause == KeptFileError::Cause::Locked)
+            break;
     }
     m_fileError = errors.join(u'\n');
     return nullptr;

@@ -22,8 +22,9 @@ namespace orvane {
 struct KeptResult {
     ResultEntry entry;
     // The call's note just before the write: it landed when the stored note
-    // holds "/" and the entry's note after this.
-    QString noteBefore;
+    // holds "/" and the entry's note after this. Nothing when it could not be
+    // read: such an entry is never taken to have landed.
+    std::optional<QString> noteBefore;
 
     friend bool operator==(const KeptResult&, const KeptResult&) = default;
 };
@@ -72,7 +73,9 @@ public:
     [[nodiscard]] std::optional<KeptResult> find(qint64 id);
     [[nodiscard]] QList<qint64> ids();
 
-    // Null when the lock could not be had: takeFileError() says why.
+    // Null when the lock could not be had: takeFileError() says why. A lock
+    // another running copy holds is waited for, then not gone round: that
+    // copy may be checking the same entry.
     [[nodiscard]] std::unique_ptr<Hold> hold();
 
     // Keeps the entry in place of the call's. False when no file took it: it

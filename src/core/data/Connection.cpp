@@ -5,6 +5,7 @@
 #include "core/platform/TextCodec.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -169,6 +170,7 @@ void Connection::send(const QString& sql)
     reconnectIfLost();
     if (m_state != State::Open)
         throw DbError(CR_SERVER_GONE_ERROR, QStringLiteral("서버에 접속되어 있지 않습니다."));
+    m_lastSession = mysql_thread_id(m_handle.get());
     if (mysql_real_query(m_handle.get(), bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
         fail();
 }
@@ -194,6 +196,48 @@ quint64 Connection::execute(const QString& sql)
     if (!answer && mysql_errno(m_handle.get()) != 0)
         fail();
     return mysql_affected_rows(m_handle.get());
+}
+
+void Connection::stopAbandoned(quint64 session, const QString& sql)
+{
+    if (session == 0)
+        return;
+    // Known by its session's number, the account and its text, so only this
+    // program's own statement can match (through a proxy this may be another
+    // server, where nothing does). The server shows the statement's Korean
+    // as it likes, so the text is matched by its ASCII skeleton.
+    QString pattern;
+    for (const QChar c : sql) {
+        if (c.unicode() >= 0x80) {
+            if (!pattern.endsWith(u'%') || pattern.endsWith(QStringLiteral("!%")))
+                pattern += u'%';
+        } else {
+            if (c == u'!' || c == u'%' || c == u'_')
+                pattern += u'!';
+            pattern += c;
+        }
+    }
+    const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=%1 AND "
+                                           "USER=SUBSTRING_INDEX(CURRENT_USER(),'@',1) AND INFO LIKE '%2' ESCAPE '!'")
+                                .arg(QString::number(session), escape(pattern));
+    const auto stillRuns = [&] {
+        const ResultSet answer = query(running);
+        return answer.rowCount() > 0 && answer.integer(0, 0) > 0;
+    };
+    if (!stillRuns())
+        return;
+    try {
+        execute(QStringLiteral("KILL QUERY %1").arg(session));
+    } catch (const DbError& error) {
+        if (error.code() != ER_NO_SUCH_THREAD) // it ended meanwhile
+            throw;
+    }
+    for (int wait = 0; wait < 50; ++wait) {
+        if (!stillRuns())
+            return;
+        QThread::msleep(100);
+    }
+    throw DbError(0, QStringLiteral("끊긴 연결로 보낸 문장이 서버에서 아직 끝나지 않았습니다."));
 }
 
 QString Connection::escape(const QString& text)

@@ -332,13 +332,31 @@ void TfmMain::bnWriteResultClick()
     // The call is fixed now: a re-run while the dialog is open may move the
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
-    const auto ended = qScopeGuard([this] {
-        m_clickGate->writeEnded();
-        m_keptReport->reportFile();
-    });
+    const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
+    std::optional<AppError> failure;
+    try {
+        enterResult(id);
+    } catch (const AppError& error) {
+        failure = error;
+    }
+    // What the kept results' file could not do, before the write's own box
+    // (and never from inside an error's unwinding).
+    m_keptReport->reportFile();
+    if (failure)
+        throw *failure;
+}
+
+void TfmMain::enterResult(qint64 id)
+{
     const CallUpdates::Recall recalled = m_updates.recall(id);
     if (!recalled.callStillCurrent) {
         showMessage(substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {id}));
+        return;
+    }
+    if (recalled.landed) {
+        // The box after a write whose outcome was not known asked for this
+        // press: the answer is that it had been saved.
+        showMessage(substitute(u"보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n%s", {recalled.landed->entry.note}));
         return;
     }
     fmEditResult->setEntryToRestore(recalled.kept ? std::optional(recalled.kept->entry) : std::nullopt);
@@ -346,9 +364,9 @@ void TfmMain::bnWriteResultClick()
     const ResultEntry entry = fmEditResult->entry();
     if (m_closeRequested) {
         // The program is closing under the dialog: what was typed waits for
-        // the next start.
-        if (!entry.note.isEmpty() || entry.choice != 0)
-            m_updates.keep(id, entry);
+        // the next start, or where no file takes it, in the recovered notes.
+        if ((!entry.note.isEmpty() || entry.choice != 0) && !m_updates.keep(id, entry))
+            (void)m_kept.recover(id, {entry, std::nullopt});
         return;
     }
     if (!confirmed) {

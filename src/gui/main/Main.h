@@ -66,6 +66,8 @@ private:
     void bnCopyLineClick();
     void bnWriteResultClick();
     void bnDoneClick();
+    // 결과입력's work for the call: the dialog, and the write.
+    void enterResult(qint64 id);
 
     // Runs the list statement again, keeping the current call.
     void rerunList();

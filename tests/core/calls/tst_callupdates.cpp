@@ -15,8 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include <unistd.h>
 
@@ -79,6 +82,38 @@ Told tell(const std::function<CallUpdates::Outcome()>& write)
 int occurrences(const QString& note, const QString& entry)
 {
     return int(note.count(u'/' + entry));
+}
+
+// Another session holds the call's row, from before this returns, for `time`.
+std::thread holdRow(qint64 id, std::chrono::milliseconds time)
+{
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    std::thread holder([id, time, held = std::move(held)]() mutable {
+        Connection other;
+        other.connect(ConnectionProfile::counselling(kCounsellingHost));
+        other.execute(QStringLiteral("START TRANSACTION"));
+        other.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
+        held.set_value();
+        std::this_thread::sleep_for(time);
+        other.execute(QStringLiteral("ROLLBACK"));
+    });
+    heldNow.wait();
+    return holder;
+}
+
+// Whether `count` result updates wait on the server, within 10 s.
+bool waitingUpdates(int count)
+{
+    for (int wait = 0; wait < 100; ++wait) {
+        if (scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                   "WHERE INFO LIKE 'UPDATE admit SET result2%'"))
+                .toInt()
+            == count)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 } // namespace
@@ -420,13 +455,61 @@ private slots:
         const CallUpdates::Recall offeredFirst = first.updates.recall(id);
         const CallUpdates::Recall offeredSecond = second.updates.recall(id);
         QVERIFY(offeredFirst.kept && offeredSecond.kept);
-        // Both confirm what they were offered.
-        QCOMPARE(first.updates.writeResult(id, offeredFirst.kept->entry, offeredFirst.kept),
-                 CallUpdates::Outcome::Written);
-        QCOMPARE(second.updates.writeResult(id, offeredSecond.kept->entry, offeredSecond.kept),
-                 CallUpdates::Outcome::Written);
+        // Both confirm what they were offered, the second while the first's
+        // write still waits on a row lock another session holds.
+        std::thread holder = holdRow(id, std::chrono::milliseconds(1500));
+        std::future<Told> firstWrite = std::async(std::launch::async, [&] {
+            return tell([&] { return first.updates.writeResult(id, offeredFirst.kept->entry, offeredFirst.kept); });
+        });
+        QVERIFY(waitingUpdates(1));
+        const Told secondWrite = tell([&] {
+            return second.updates.writeResult(id, offeredSecond.kept->entry, offeredSecond.kept);
+        });
+        holder.join();
+        QCOMPARE(firstWrite.get().outcome, CallUpdates::Outcome::Written);
+        QCOMPARE(secondWrite.outcome, CallUpdates::Outcome::Written);
         QCOMPARE(stored(id, "note"), QStringLiteral("/전/남긴 메모"));
         QVERIFY(!first.kept.find(id) && !second.kept.find(id));
+    }
+
+    void aStatementStillRunningWhenTheConnectionGoesNeverLandsLater()
+    {
+        const qint64 id = addCall(QStringLiteral("/전"));
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        // The update waits on a row lock when its connection goes; the
+        // server would go on with it and commit once the lock is free.
+        std::thread holder = holdRow(id, std::chrono::milliseconds(2000));
+        relay.arm(Relay::Cut::WhileRunning);
+        const ResultEntry entry{.note = QStringLiteral("한 번"), .choice = 1};
+        const Told told = tell([&] { return w.updates.writeResult(id, entry); });
+        QVERIFY(relay.cutDone());
+        QCOMPARE(told.landed, Landed::No);
+        // The counsellor presses again at once, the row still held.
+        const std::optional<KeptResult> kept = w.kept.find(id);
+        QVERIFY(kept);
+        QCOMPARE(w.updates.writeResult(id, entry, kept), CallUpdates::Outcome::Written);
+        holder.join();
+        QCOMPARE(stored(id, "note"), QStringLiteral("/전/한 번"));
+    }
+
+    void aCallThatLeftTheListIsWrittenOnItsStoredNote()
+    {
+        // The call holds an earlier entry with the same words; under the
+        // dialog it is finished elsewhere and the list's re-read drops it.
+        const qint64 id = addCall(QStringLiteral("/부재중"));
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
+        w.Q1.refresh();
+        QVERIFY(!w.Q1.lists(id));
+        relay.arm(Relay::Cut::BeforeQuery);
+        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}); });
+        // The earlier entry is not taken for this one.
+        QCOMPARE(told.landed, Landed::No);
+        const std::optional<KeptResult> kept = w.kept.find(id);
+        QVERIFY(kept);
+        QCOMPARE(kept->noteBefore, QStringLiteral("/부재중"));
     }
 
     void aStaleOfferCancelledLeavesTheNewerEntry()

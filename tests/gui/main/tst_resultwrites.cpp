@@ -637,9 +637,17 @@ private slots:
         // screen still shows the call without it.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
         QCOMPARE(w.list().text(u"note"), QString());
+        // The press the box asked for says it was saved, and opens no empty dialog.
+        bool dialogShown = false;
+        driver.onModal = [&](QWidget* modal) { dialogShown = dialogShown || qobject_cast<TfmEditResult*>(modal); };
+        w.bnWriteResult->click();
+        QVERIFY(!dialogShown);
+        QCOMPARE(driver.texts().last(), QStringLiteral("보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n도착한 메모"));
+        QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));
+        // The next press is a new entry.
+        driver.onModal = {};
         const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
-        QCOMPARE(storedNote(id), QStringLiteral("/도착한 메모"));
     }
 
     void cancellingDropsTheKeptNote()

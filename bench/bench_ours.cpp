@@ -118,8 +118,8 @@ int printStatement(const QString& host, const QString& ucode)
         const TfmMain window(context); // not shown: only its starting filter is read
         Connection connection;
         connection.connect(ConnectionProfile::counselling(host));
-        const QByteArray bytes =
-            codec::toServer(statements::list(connection, ucode, control<QRadioButton>(window, "rbViewUnCheck")->isChecked()).text);
+        const QByteArray bytes = codec::toServer(
+            statements::list(connection, ucode, control<QRadioButton>(window, "rbViewUnCheck")->isChecked()).text);
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         return 0;
     } catch (const AppError& error) {
@@ -275,9 +275,9 @@ int run(const QString& host, const QString& ucode, int expected, const QString& 
 
     std::printf("rows=%d visible_rows=%d mem_kb=%ld load_ms=%.3f load_query_ms=%.3f load_paint_ms=%.3f "
                 "rerun_ms=%.3f rerun_query_ms=%.3f rerun_paint_ms=%.3f load_query_cpu_ms=%.3f\n",
-                list.recordCount(), shownRows, peakAfter - peakBefore, bench::median(load),
-                bench::median(loadQuery), bench::median(loadPaint), bench::median(rerun),
-                bench::median(rerunQuery), bench::median(rerunPaint), bench::median(loadCpu));
+                list.recordCount(), shownRows, peakAfter - peakBefore, bench::median(load), bench::median(loadQuery),
+                bench::median(loadPaint), bench::median(rerun), bench::median(rerunQuery), bench::median(rerunPaint),
+                bench::median(loadCpu));
     std::fflush(stdout);
     window.close();
     return 0;

@@ -34,7 +34,6 @@ using bench::statusKb;
 
 namespace {
 
-
 [[noreturn]] void fail(MYSQL* handle, const char* what)
 {
     std::fprintf(stderr, "bench_raw: %s: %s\n", what, handle ? mysql_error(handle) : "out of memory");
@@ -142,7 +141,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_raw: %llu rows, expected %llu\n", walk.rows, expected);
         return 1;
     }
-    std::printf("rows=%llu cells=%llu bytes=%llu nulls=%llu mem_kb=%ld cold_ms=%.3f warm_ms=%.3f warm_cpu_ms=%.3f\n", walk.rows,
-                walk.cells, walk.bytes, walk.nulls, after - before, coldMs, bench::median(warm), bench::median(warmCpu));
+    std::printf("rows=%llu cells=%llu bytes=%llu nulls=%llu mem_kb=%ld cold_ms=%.3f warm_ms=%.3f warm_cpu_ms=%.3f\n",
+                walk.rows, walk.cells, walk.bytes, walk.nulls, after - before, coldMs, bench::median(warm),
+                bench::median(warmCpu));
     return 0;
 }

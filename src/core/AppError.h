@@ -11,8 +11,7 @@ namespace orvane {
 // through a guard that turns an escaped AppError into the standard error box.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit AppError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
     [[nodiscard]] const QString& text() const noexcept { return m_text; }
 

@@ -19,8 +19,8 @@ namespace orvane {
 [[nodiscard]] QPushButton* formButton(const QString& caption, const QString& name, QWidget* parent);
 
 // A flat button of a window's bar: a glyph beside its text, fixed size, no focus.
-[[nodiscard]] QToolButton* barButton(const QString& text, const QString& name, QStyle::StandardPixmap glyph,
-                                     QSize size, QWidget* parent);
+[[nodiscard]] QToolButton* barButton(const QString& text, const QString& name, QStyle::StandardPixmap glyph, QSize size,
+                                     QWidget* parent);
 
 // A label painted on the button face, as the forms' captions and counters are.
 [[nodiscard]] QLabel* faceLabel(const QString& text, QWidget* parent);

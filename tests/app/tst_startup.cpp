@@ -112,10 +112,7 @@ private slots:
         addCounsellor(QStringLiteral("C01"), QStringLiteral("박상담"), QStringLiteral("01012345678"));
     }
 
-    void init()
-    {
-        QFile::remove(iniPath());
-    }
+    void init() { QFile::remove(iniPath()); }
 
     void cleanup() { verifyNoWindowLeftOpen(); }
 
@@ -125,11 +122,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("program") << "/usr/bin/OrvaneViewer" << "Orvaneviewer" << "OrvaneViewer.ini"
+        QTest::newRow("program") << "/usr/bin/OrvaneViewer"
+                                 << "Orvaneviewer"
+                                 << "OrvaneViewer.ini"
                                  << "OrvaneViewer.kept";
-        QTest::newRow("with extension") << "/x/OrvaneViewer.exe" << "Orvaneviewer" << "OrvaneViewer.ini"
+        QTest::newRow("with extension") << "/x/OrvaneViewer.exe"
+                                        << "Orvaneviewer"
+                                        << "OrvaneViewer.ini"
                                         << "OrvaneViewer.kept";
-        QTest::newRow("cut at first dot") << "/x/ORVANE.VIEWER.exe" << "Orvane" << "ORVANE.VIEWER.ini"
+        QTest::newRow("cut at first dot") << "/x/ORVANE.VIEWER.exe"
+                                          << "Orvane"
+                                          << "ORVANE.VIEWER.ini"
                                           << "ORVANE.VIEWER.kept";
     }
     void names()
@@ -157,8 +160,8 @@ private slots:
     {
         const QByteArray before = "[login]\nsave=1\nuser=kim1\npassword=old\nphone=01012345678\n";
         writeFile(iniPath(), before);
-        const Run run = runIn(m_dir.path(), {QStringLiteral("kim1"), QStringLiteral("wrong"),
-                                             QStringLiteral("01012345678")});
+        const Run run =
+            runIn(m_dir.path(), {QStringLiteral("kim1"), QStringLiteral("wrong"), QStringLiteral("01012345678")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.messages, QStringList{"아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다."});
         QCOMPARE(run.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});

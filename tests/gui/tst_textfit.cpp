@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QToolButton>
 
-
 using namespace orvane;
 
 namespace {

@@ -21,11 +21,12 @@ QString sqlValue(Connection& db, const QVariant& value)
 qint64 addCall(const Call& call)
 {
     Connection& db = counsellingDb();
-    return insert(db, QStringLiteral("INSERT INTO admit(date,time,uCode,number,infor1,infor2,infor3,infor4,count,result1,"
-                            "result2,done,note) VALUES(%1,%2,%3,%4,%5,'서울','가족 문제','','1',%6,%7,%8,%9)")
-                 .arg(sqlValue(db, call.date), sqlValue(db, call.time), sqlValue(db, call.ucode),
-                      sqlValue(db, call.number), sqlValue(db, call.infor1), sqlValue(db, call.result1),
-                      sqlValue(db, call.result2), sqlValue(db, call.done), sqlValue(db, call.note)));
+    return insert(db,
+                  QStringLiteral("INSERT INTO admit(date,time,uCode,number,infor1,infor2,infor3,infor4,count,result1,"
+                                 "result2,done,note) VALUES(%1,%2,%3,%4,%5,'서울','가족 문제','','1',%6,%7,%8,%9)")
+                      .arg(sqlValue(db, call.date), sqlValue(db, call.time), sqlValue(db, call.ucode),
+                           sqlValue(db, call.number), sqlValue(db, call.infor1), sqlValue(db, call.result1),
+                           sqlValue(db, call.result2), sqlValue(db, call.done), sqlValue(db, call.note)));
 }
 
 qint64 selectCount()
@@ -45,8 +46,11 @@ void addResultLabels()
 }
 
 SignedInWindow::SignedInWindow(const QString& host, const QString& ucode, Folder workingFolder)
-    : folder(workingFolder ? std::move(workingFolder) : std::make_shared<QTemporaryDir>()),
-      context{.CurDir = folder->path(), .MyHost = host, .MyUCode = ucode}, fmMain(std::make_unique<TfmMain>(context))
+    : folder(workingFolder ? std::move(workingFolder) : std::make_shared<QTemporaryDir>()), context{.CurDir =
+                                                                                                        folder->path(),
+                                                                                                    .MyHost = host,
+                                                                                                    .MyUCode = ucode},
+      fmMain(std::make_unique<TfmMain>(context))
 {
 }
 

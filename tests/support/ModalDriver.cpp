@@ -48,8 +48,7 @@ void ModalDriver::poll()
         if (!box->property("orvaneAnswered").isNull())
             return;
         box->setProperty("orvaneAnswered", true);
-        const Message message{box->text(), box->windowTitle(), box->icon(),
-                              static_cast<int>(box->buttons().size())};
+        const Message message{box->text(), box->windowTitle(), box->icon(), static_cast<int>(box->buttons().size())};
         m_messages << message;
         if (onMessage)
             onMessage(message);

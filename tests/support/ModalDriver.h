@@ -23,7 +23,7 @@ public:
 
     ModalDriver();
 
-    std::function<void(const Message&)> onMessage;   // runs while the box is still open
+    std::function<void(const Message&)> onMessage; // runs while the box is still open
     std::function<void(QWidget*)> onModal;
 
     [[nodiscard]] const QList<Message>& messages() const { return m_messages; }

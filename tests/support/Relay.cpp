@@ -153,9 +153,9 @@ Relay::Relay(const QString& listenHost, const QString& serverHost)
     auto* listener = new QTcpServer;
     const bool listening = listener->listen(QHostAddress(listenHost), quint16(servers::port));
     if (!listening)
-        QTest::qFail(qPrintable(QStringLiteral("the relay cannot listen on %1: %2")
-                                    .arg(listenHost, listener->errorString())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("the relay cannot listen on %1: %2").arg(listenHost, listener->errorString())),
+            __FILE__, __LINE__);
     listener->moveToThread(m_thread);
     QObject::connect(listener, &QTcpServer::newConnection, listener, [listener, serverHost, state = m_state] {
         while (QTcpSocket* program = listener->nextPendingConnection())

@@ -18,9 +18,9 @@ namespace orvane::test {
 class Relay final {
 public:
     enum class Cut {
-        BeforeQuery, // the statement never reaches the server
-        AfterCommit, // the server runs it; its answer never reaches the program
-        AfterAnswer, // the answer reaches the program, then the connection goes
+        BeforeQuery,  // the statement never reaches the server
+        AfterCommit,  // the server runs it; its answer never reaches the program
+        AfterAnswer,  // the answer reaches the program, then the connection goes
         WhileRunning, // the server has it and is still at it when the connection goes
     };
 

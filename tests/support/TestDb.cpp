@@ -47,9 +47,9 @@ qint64 insert(Connection& db, const QString& sql)
 
 QString stored(qint64 id, const char* column)
 {
-    return scalar(counsellingDb(), QStringLiteral("SELECT IFNULL(%1,'<NULL>') FROM admit WHERE Id=%2")
-                                       .arg(QLatin1String(column))
-                                       .arg(id));
+    return scalar(
+        counsellingDb(),
+        QStringLiteral("SELECT IFNULL(%1,'<NULL>') FROM admit WHERE Id=%2").arg(QLatin1String(column)).arg(id));
 }
 
 void clearDirectory()

@@ -49,8 +49,8 @@ int runSender(const std::wstring& arguments)
             TerminateProcess(process.hProcess, 99);
             break;
         }
-        const DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, static_cast<DWORD>(deadline - now),
-                                                     QS_ALLINPUT);
+        const DWORD wait =
+            MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
         if (wait == WAIT_OBJECT_0) {
             GetExitCodeProcess(process.hProcess, &exitCode);
             break;
@@ -71,10 +71,9 @@ int main()
 {
     std::vector<Delivery> delivered;
     {
-        platform::MessageWindow window(closerequest::kWindowClassW, closerequest::kWindowCaption,
-                                       [&](std::uint32_t message, std::uint64_t wParam) {
-                                           delivered.emplace_back(message, wParam);
-                                       });
+        platform::MessageWindow window(
+            closerequest::kWindowClassW, closerequest::kWindowCaption,
+            [&](std::uint32_t message, std::uint64_t wParam) { delivered.emplace_back(message, wParam); });
         const HWND handle = static_cast<HWND>(window.handle());
         check(handle != nullptr, "the hidden window is made");
         if (!handle)

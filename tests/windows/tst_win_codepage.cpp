@@ -144,15 +144,14 @@ std::optional<std::string> disagreement(const Case& c)
             return std::nullopt;
         if (!bytes)
             return "refused, naming " + (named ? hexOf(*named) : std::string("nothing")) + "; Linux encodes to "
-                + hexOf(c.bytes);
+                   + hexOf(c.bytes);
         return "encodes to " + hexOf(*bytes) + ", Linux " + hexOf(c.bytes);
     }
     if (!bytes && named && *named == c.named)
         return std::nullopt;
     if (bytes)
         return "encodes to " + hexOf(*bytes) + "; Linux refuses, naming " + hexOf(c.named);
-    return "refused, naming " + (named ? hexOf(*named) : std::string("nothing")) + "; Linux names "
-        + hexOf(c.named);
+    return "refused, naming " + (named ? hexOf(*named) : std::string("nothing")) + "; Linux names " + hexOf(c.named);
 }
 
 } // namespace

@@ -30,8 +30,8 @@ using orvane::wintest::failures;
 // The program's times (SocketOptions.h), as SocketOptions.cpp passes them.
 KeepAliveTimes programTimes()
 {
-    return {static_cast<int>(kKeepAliveIdle.count()), static_cast<int>(kKeepAliveInterval.count()),
-            kKeepAliveProbes, static_cast<int>(kUserTimeout.count())};
+    return {static_cast<int>(kKeepAliveIdle.count()), static_cast<int>(kKeepAliveInterval.count()), kKeepAliveProbes,
+            static_cast<int>(kUserTimeout.count())};
 }
 
 } // namespace

@@ -25,9 +25,9 @@ int main()
 
     ACTCTX_SECTION_KEYED_DATA redirection{};
     redirection.cbSize = sizeof redirection;
-    check(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll",
-                                   &redirection),
-          "the process's activation context redirects comctl32.dll");
+    check(
+        FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &redirection),
+        "the process's activation context redirects comctl32.dll");
 
     std::wstring path(MAX_PATH, L'\0');
     const HMODULE controls = LoadLibraryW(L"comctl32.dll");

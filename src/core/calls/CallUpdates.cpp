@@ -24,7 +24,7 @@ QString textOf(const std::exception& error)
 bool noteHoldsEntry(const QString& stored, const KeptResult& kept)
 {
     return kept.noteBefore && stored.startsWith(*kept.noteBefore)
-        && QStringView(stored).mid(kept.noteBefore->size()).contains(QString(u'/' + kept.entry.note));
+           && QStringView(stored).mid(kept.noteBefore->size()).contains(QString(u'/' + kept.entry.note));
 }
 
 CallUpdates::CallUpdates(Connection& connection, CallListQuery& list, KeptResults& kept, QString counsellor)
@@ -102,8 +102,8 @@ CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entr
     const auto compose = [&] {
         return statements::resultUpdate(m_connection, entry.choice, entry.done ? 1 : 0, entry.note, id);
     };
-    return writeThenReread(compose, id, [&](const StoredCall& call) { return noteHoldsEntry(call.note, kept); }, kept,
-                           keepFailure);
+    return writeThenReread(
+        compose, id, [&](const StoredCall& call) { return noteHoldsEntry(call.note, kept); }, kept, keepFailure);
 }
 
 CallUpdates::Outcome CallUpdates::markDone(qint64 id)

@@ -45,7 +45,7 @@ bool readable(const QJsonObject& entry)
 {
     const QJsonValue before = entry.value(kNoteBefore);
     return idOf(entry) > 0 && entry.value(kNote).isString() && entry.value(kChoice).isDouble()
-        && entry.value(kDone).isBool() && (before.isString() || before.isNull());
+           && entry.value(kDone).isBool() && (before.isString() || before.isNull());
 }
 
 KeptResult fromJson(const QJsonObject& entry)
@@ -405,7 +405,7 @@ std::optional<QJsonArray> KeptResults::readAll(const Place& place, bool underLoc
         return QJsonArray();
     // Never thrown away: moved aside for whoever looks after the computer.
     const QString aside = place.keptPath + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (QFile::rename(place.keptPath, aside))
         m_movedAside = aside;
     else
@@ -430,8 +430,8 @@ bool KeptResults::writeAll(const Place& place, const QJsonArray& all, std::optio
     // write of a small file succeeds, and the flush at commit, which fails,
     // is not looked at.
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(data) == data.size() && file.flush();
+                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                         && file.write(data) == data.size() && file.flush();
     if (!written)
         file.cancelWriting();
     // The temporary file is flushed to disk and renamed over the old one.
@@ -453,7 +453,7 @@ bool KeptResults::appendRecovered(const Place& place, const QString& text, std::
     const QByteArray data = (before > 0 ? QByteArray() : QByteArray("\xEF\xBB\xBF")) + text.toUtf8();
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(data) == data.size() && file.flush();
+                         && file.write(data) == data.size() && file.flush();
     if (!written) {
         error = writeError(place.recoveredPath, place.folder, data.size(), file.errorString());
         // What a short write left is cut off again, so the entries before stay whole.

@@ -110,10 +110,9 @@ void Connection::open(const ConnectionProfile& profile)
     // where an appended note outgrows the packet limit, losing the call's
     // whole note: the session refuses such a statement instead. The server's
     // other flags (NO_BACKSLASH_ESCAPES among them) stay.
-    static constexpr char strict[] =
-        "SET SESSION sql_mode=IF(FIND_IN_SET('STRICT_TRANS_TABLES',@@SESSION.sql_mode)"
-        " OR FIND_IN_SET('STRICT_ALL_TABLES',@@SESSION.sql_mode),@@SESSION.sql_mode,"
-        "CONCAT_WS(',',NULLIF(@@SESSION.sql_mode,''),'STRICT_TRANS_TABLES'))";
+    static constexpr char strict[] = "SET SESSION sql_mode=IF(FIND_IN_SET('STRICT_TRANS_TABLES',@@SESSION.sql_mode)"
+                                     " OR FIND_IN_SET('STRICT_ALL_TABLES',@@SESSION.sql_mode),@@SESSION.sql_mode,"
+                                     "CONCAT_WS(',',NULLIF(@@SESSION.sql_mode,''),'STRICT_TRANS_TABLES'))";
     if (mysql_real_query(handle.get(), strict, sizeof strict - 1) != 0)
         throw libraryError(handle.get());
     // Behind a proxy in front of a Galera cluster, a re-read or the check
@@ -261,10 +260,10 @@ QString Connection::escape(const QString& text)
         escaped.resize(run.size() * 2 + 1);
         // Never connected (the statement catalogue's tests): the library's
         // default rules.
-        const auto length = m_handle ? mysql_real_escape_string(m_handle.get(), escaped.data(), run.constData(),
-                                                                static_cast<unsigned long>(run.size()))
-                                     : mysql_escape_string(escaped.data(), run.constData(),
-                                                           static_cast<unsigned long>(run.size()));
+        const auto length =
+            m_handle ? mysql_real_escape_string(m_handle.get(), escaped.data(), run.constData(),
+                                                static_cast<unsigned long>(run.size()))
+                     : mysql_escape_string(escaped.data(), run.constData(), static_cast<unsigned long>(run.size()));
         out += QLatin1StringView(escaped.constData(), static_cast<qsizetype>(length));
         run.clear();
     };

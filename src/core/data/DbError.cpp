@@ -11,7 +11,7 @@ bool DbError::connectionLost() const noexcept
     // prepared node") is as good as gone: the next statement connects again,
     // through the proxy to a node that is.
     return m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST || m_code == CR_SERVER_LOST_EXTENDED
-        || m_code == ER_UNKNOWN_COM_ERROR;
+           || m_code == ER_UNKNOWN_COM_ERROR;
 }
 
 } // namespace orvane

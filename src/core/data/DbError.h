@@ -14,7 +14,9 @@ public:
     };
 
     DbError(unsigned int code, const QString& text, Stage stage = Stage::Statement)
-        : AppError(text), m_code(code), m_stage(stage) {}
+        : AppError(text), m_code(code), m_stage(stage)
+    {
+    }
 
     [[nodiscard]] unsigned int code() const noexcept { return m_code; }
     [[nodiscard]] Stage stage() const noexcept { return m_stage; }

@@ -94,8 +94,8 @@ ResultSet::ResultSet(MYSQL_RES* result, QStringView keyColumn) : m_result(result
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : m_result(std::move(other.m_result)), m_columnNames(std::move(other.m_columnNames)),
       m_rowCount(std::exchange(other.m_rowCount, 0)), m_marks(std::move(other.m_marks)),
-      m_keys(std::move(other.m_keys)),
-      m_cursor(std::exchange(other.m_cursor, nullptr)), m_cursorRow(std::exchange(other.m_cursorRow, -1))
+      m_keys(std::move(other.m_keys)), m_cursor(std::exchange(other.m_cursor, nullptr)),
+      m_cursorRow(std::exchange(other.m_cursorRow, -1))
 {
 }
 

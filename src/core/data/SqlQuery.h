@@ -22,7 +22,11 @@ public:
     // Runs the statement and reads its whole answer; the first row becomes
     // current. With a key column the answer carries its keys (takeKeys).
     void open(QStringView keyColumn = {});
-    void close() noexcept { m_result.reset(); m_recNo = 0; }
+    void close() noexcept
+    {
+        m_result.reset();
+        m_recNo = 0;
+    }
     [[nodiscard]] bool isOpen() const noexcept { return m_result.has_value(); }
 
     // Runs the same statement again and keeps the record whose key column

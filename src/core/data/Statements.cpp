@@ -14,12 +14,11 @@ Statement plain(QString text)
 }
 
 // Kept outside substitution: its % signs are the server's date format.
-constexpr QStringView kListHead =
-    u"SELECT *,CONCAT(date, ' ',DATE_FORMAT(time,'%H:%i:%s')) mydateTime,"
-    u"(SELECT CONCAT(uCode, '[',name,']') FROM user U WHERE U.ucode=A.ucode) userName1,"
-    u"(SELECT CONCAT(uCode, '[',name,']') FROM user2 U WHERE U.ucode=A.ucode) userName2,"
-    u"(SELECT item FROM result R WHERE R.Id=A.result1) resultStr1,"
-    u"(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ";
+constexpr QStringView kListHead = u"SELECT *,CONCAT(date, ' ',DATE_FORMAT(time,'%H:%i:%s')) mydateTime,"
+                                  u"(SELECT CONCAT(uCode, '[',name,']') FROM user U WHERE U.ucode=A.ucode) userName1,"
+                                  u"(SELECT CONCAT(uCode, '[',name,']') FROM user2 U WHERE U.ucode=A.ucode) userName2,"
+                                  u"(SELECT item FROM result R WHERE R.Id=A.result1) resultStr1,"
+                                  u"(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ";
 
 } // namespace
 

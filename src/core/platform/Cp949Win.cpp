@@ -93,8 +93,8 @@ std::optional<std::string> encode(std::u16string_view text)
     // No best fit: a character without its own bytes is refused, never sent
     // as a look-alike or as "?".
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide(text), length, nullptr, 0, nullptr,
-                                         &usedDefault);
+    const int size =
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide(text), length, nullptr, 0, nullptr, &usedDefault);
     if (size <= 0 || usedDefault)
         return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -112,7 +112,7 @@ std::optional<std::u16string> firstUnencodable(std::u16string_view text)
         return std::nullopt;
     for (std::size_t i = 0; i < text.size();) {
         const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF;
+                          && text[i + 1] <= 0xDFFF;
         const std::u16string_view character = text.substr(i, pair ? 2 : 1);
         if (!encode(character))
             return std::u16string(character);

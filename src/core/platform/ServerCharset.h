@@ -16,8 +16,7 @@ namespace orvane::platform {
 // Everything else the converters convert, the server holds as the same bytes.
 constexpr bool serverRefuses(char16_t unit)
 {
-    return unit == 0x0080 || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xE000 && unit <= 0xE0BB)
-        || unit == 0xF8F7;
+    return unit == 0x0080 || (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xE000 && unit <= 0xE0BB) || unit == 0xF8F7;
 }
 
 } // namespace orvane::platform

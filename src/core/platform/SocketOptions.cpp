@@ -44,8 +44,8 @@ std::optional<KeepAliveRefusal> enableKeepAlive(NativeSocket socket)
         && set(socket, IPPROTO_TCP, TCP_KEEPIDLE, seconds(kKeepAliveIdle), "TCP_KEEPIDLE", refusal)
         && set(socket, IPPROTO_TCP, TCP_KEEPINTVL, seconds(kKeepAliveInterval), "TCP_KEEPINTVL", refusal)
         && set(socket, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT", refusal)
-        && set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT,
-               static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()), "TCP_USER_TIMEOUT", refusal);
+        && set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()),
+               "TCP_USER_TIMEOUT", refusal);
     return refusal;
 }
 

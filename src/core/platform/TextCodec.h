@@ -29,7 +29,7 @@ private:
 // The text boundary with the servers: all text crosses it as code page 949.
 namespace codec {
 
-[[nodiscard]] QByteArray toServer(const QString& text);          // throws UnencodableTextError
+[[nodiscard]] QByteArray toServer(const QString& text); // throws UnencodableTextError
 [[nodiscard]] QString fromServer(QByteArrayView bytes);
 // The first character the servers cannot hold, if any: a whole code point,
 // or a lone surrogate as it stands.

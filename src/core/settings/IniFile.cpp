@@ -77,8 +77,8 @@ QList<Line> splitLines(const QString& text)
             lines.append({text.mid(start), QString()});
             break;
         }
-        const bool crlf = text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
-            && text.at(end + 1) == QLatin1Char('\n');
+        const bool crlf =
+            text.at(end) == QLatin1Char('\r') && end + 1 < text.size() && text.at(end + 1) == QLatin1Char('\n');
         const qsizetype eolLength = crlf ? 2 : 1;
         lines.append({text.mid(start, end - start), text.mid(end, eolLength)});
         start = end + eolLength;
@@ -100,8 +100,7 @@ QStringView trimBlanks(QStringView s)
 QString valueOf(QStringView raw)
 {
     QStringView v = trimBlanks(raw);
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
-        && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.left(kMaxValueLength).toString();
 }
@@ -231,8 +230,7 @@ std::optional<QString> readValue(const QString& path, const QString& section, co
 // the umask may have taken the owner's write bit.
 bool createPrivate(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool ok = ::fchmod(fd, 0600) == 0;
@@ -266,13 +264,9 @@ bool setPermissionBits(QSaveFile& file, mode_t bits)
 
 } // namespace
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
-{
-}
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-QString IniFile::ReadString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     return readValue(m_path, section, key).value_or(defaultValue);
 }
@@ -289,9 +283,7 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const auto fail = [this] {
-        throw AppError(QStringLiteral("Unable to write to %1").arg(m_path));
-    };
+    const auto fail = [this] { throw AppError(QStringLiteral("Unable to write to %1").arg(m_path)); };
 
     const bool existed = QFileInfo::exists(m_path);
     std::optional<QString> text = readText(m_path);
@@ -332,8 +324,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     for (const Line& l : lines)
         out += l.text + l.eol;
 
-    // The file holds the password: a new one is for its owner only, and a
-    // rewrite keeps the file's own permissions, never adding any.
+        // The file holds the password: a new one is for its owner only, and a
+        // rewrite keeps the file's own permissions, never adding any.
 #ifndef _WIN32
     std::optional<mode_t> bits = existed ? permissionBits(m_path) : std::nullopt;
     if (existed ? !bits : !createPrivate(m_path))
@@ -353,8 +345,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     if (!file.open(QIODevice::WriteOnly))
         abandon();
 #ifdef _WIN32
-    const bool permitted =
-        existed || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool permitted = existed || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #else
     const bool permitted = setPermissionBits(file, *bits);
 #endif

@@ -17,13 +17,11 @@ public:
 
     // Blanks around the value are dropped, then one pair of enclosing quotes
     // (both ' or both ").
-    [[nodiscard]] QString ReadString(const QString& section, const QString& key,
-                                     const QString& defaultValue) const;
+    [[nodiscard]] QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // The value's leading integer (decimal, "0x" or "$" hex) is read: non-zero
     // is true, no digits read as 0 (false). A missing or empty value, or one
     // too big for 32 bits, gives the default.
-    [[nodiscard]] bool ReadBool(const QString& section, const QString& key,
-                                bool defaultValue) const;
+    [[nodiscard]] bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Throws AppError("Unable to write to <path>") when the system refuses.
     void WriteString(const QString& section, const QString& key, const QString& value);

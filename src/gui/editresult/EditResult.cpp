@@ -59,12 +59,14 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
     topRow->addStretch(1);
     // Glyph buttons with no action of their own.
     bnCallKeyboard = formButton(QString(), QStringLiteral("bnCallKeyboard"), top);
-    bnCallKeyboard->setIcon(QIcon::fromTheme(QStringLiteral("input-keyboard"), style()->standardIcon(QStyle::SP_DesktopIcon)));
+    bnCallKeyboard->setIcon(
+        QIcon::fromTheme(QStringLiteral("input-keyboard"), style()->standardIcon(QStyle::SP_DesktopIcon)));
     bnCallKeyboard->setFixedSize(49, 32);
     bnCallKeyboard->setFlat(true);
     bnCallKeyboard->setAccessibleName(QStringLiteral("키보드"));
     bnCallMic = formButton(QString(), QStringLiteral("bnCallMic"), top);
-    bnCallMic->setIcon(QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_MediaVolume)));
+    bnCallMic->setIcon(
+        QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_MediaVolume)));
     bnCallMic->setFixedSize(39, 32);
     bnCallMic->setFlat(true);
     bnCallMic->setAccessibleName(QStringLiteral("마이크"));
@@ -103,7 +105,8 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
         left += designWidths[i] + 2;
         const int choice = i + 1;
         setResultCaption(choice, button->text());
-        connect(button, &QPushButton::clicked, this, [this, choice] { runHandler([this, choice] { bnClick(choice); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, choice] { runHandler([this, choice] { bnClick(choice); }); });
     }
 
     pnMenu = new QFrame(this);
@@ -178,7 +181,7 @@ void TfmEditResult::setResultCaption(int choice, const QString& caption)
     button->setText(caption);
     // A button still captioned "-" is named by its place for a screen reader.
     button->setAccessibleName(caption == u"-" || caption.isEmpty() ? QStringLiteral("상담결과 %1").arg(choice)
-                                                                    : QString());
+                                                                   : QString());
 }
 
 ResultEntry TfmEditResult::entry() const

@@ -82,8 +82,10 @@ TfmLogin::TfmLogin(SignInContext& context, QWidget* parent) : ModalForm(parent),
     panel->setGeometry(kMargin, kMargin, kClientWidth - 2 * kMargin, barTop - 2 * kMargin);
 
     etId = addRow(panel, kMargin, QStringLiteral("아이디"), QStringLiteral("etId"));
-    etPassword = addRow(panel, kMargin + kRowHeight + kRowGap, QStringLiteral("패스워드"), QStringLiteral("etPassword"));
-    etPhone = addRow(panel, kMargin + 2 * (kRowHeight + kRowGap), QStringLiteral("휴대폰번호"), QStringLiteral("etPhone"));
+    etPassword =
+        addRow(panel, kMargin + kRowHeight + kRowGap, QStringLiteral("패스워드"), QStringLiteral("etPassword"));
+    etPhone =
+        addRow(panel, kMargin + 2 * (kRowHeight + kRowGap), QStringLiteral("휴대폰번호"), QStringLiteral("etPhone"));
     etPassword->setEchoMode(QLineEdit::Password);
     auto* hashStyle = new HashPasswordStyle;
     hashStyle->setParent(etPassword);
@@ -169,8 +171,9 @@ void TfmLogin::bnOKClick()
         const QString statement = Q11.statement().shownText;
         QString text = statement.isEmpty() ? errorText(error) : statement + u'\n' + errorText(error);
         if (const auto* db = dynamic_cast<const DbError*>(&error); db && db->stage() == DbError::Stage::Connect)
-            text.prepend(QStringLiteral("서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 "
-                                        "주십시오.\n\n"));
+            text.prepend(
+                QStringLiteral("서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 "
+                               "주십시오.\n\n"));
         showMessage(text);
         setModalResult(mrCancel);
     }

@@ -23,13 +23,15 @@ void KeptResultsReport::reportGone(qint64 id)
     // as it is when it cannot be.
     const std::optional<QString> file = m_kept.recover(id, *kept);
     if (file) {
-        showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 "
-                               u"옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%s\n\n%s",
-                               {id, *file, kept->entry.note}));
+        showMessage(
+            substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 "
+                       u"옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%s\n\n%s",
+                       {id, *file, kept->entry.note}));
     } else {
-        showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 파일에도 옮겨 두지 못해 "
-                               u"보관된 채로 남겨 둡니다. 확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n%s\n\n%s",
-                               {id, m_kept.takeFileError().value_or(QString()), kept->entry.note}));
+        showMessage(
+            substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 파일에도 옮겨 두지 못해 "
+                       u"보관된 채로 남겨 둡니다. 확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n%s\n\n%s",
+                       {id, m_kept.takeFileError().value_or(QString()), kept->entry.note}));
     }
     putOnClipboard(kept->entry.note);
     if (file)

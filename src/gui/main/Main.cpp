@@ -48,7 +48,6 @@ QToolButton* barButton(const QString& text, const QString& name, QStyle::Standar
     return orvane::barButton(text, name, glyph, QSize(width, kBarHeight), parent);
 }
 
-
 } // namespace
 
 TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
@@ -119,11 +118,10 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
         });
     }
     // A row chosen in the grid becomes the current record.
-    connect(G21->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    runHandler([&] { Q1->setRecNo(current.row() + 1); });
-            });
+    connect(G21->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            runHandler([&] { Q1->setRecNo(current.row() + 1); });
+    });
     // Every new list, all records shown, tells which kept results lost their call.
     connect(Q1, &CallListQuery::reset, this, [this] {
         if (Q1->isOpen() && rbViewAll->isChecked())
@@ -151,7 +149,8 @@ QWidget* TfmMain::buildDetailBar()
     lbCallTime = infoLabel(QStringLiteral("lbCallTime"), bar);
     row->addWidget(lbCallTime, 1);
     bnRefresh = barButton(QStringLiteral("다시보기"), QStringLiteral("bnRefresh"), QStyle::SP_BrowserReload, 85, bar);
-    bnCopyLine = barButton(QStringLiteral("선택행복사"), QStringLiteral("bnCopyLine"), QStyle::SP_FileLinkIcon, 80, bar);
+    bnCopyLine =
+        barButton(QStringLiteral("선택행복사"), QStringLiteral("bnCopyLine"), QStyle::SP_FileLinkIcon, 80, bar);
     bnCopyAll = barButton(QStringLiteral("전자료복사"), QStringLiteral("bnCopyAll"), QStyle::SP_FileIcon, 80, bar);
     row->addWidget(bnRefresh);
     row->addWidget(bnCopyLine);
@@ -179,8 +178,8 @@ QWidget* TfmMain::buildListBar()
     row->addWidget(filter);
     row->addStretch(1);
 
-    bnWriteResult =
-        barButton(QStringLiteral("결과입력"), QStringLiteral("bnWriteResult"), QStyle::SP_FileDialogContentsView, 85, bar);
+    bnWriteResult = barButton(QStringLiteral("결과입력"), QStringLiteral("bnWriteResult"),
+                              QStyle::SP_FileDialogContentsView, 85, bar);
     bnDone = barButton(QStringLiteral("완료처리"), QStringLiteral("bnDone"), QStyle::SP_DialogApplyButton, 85, bar);
     bnWriteResult->setEnabled(false);
     bnDone->setEnabled(false);
@@ -238,9 +237,10 @@ void TfmMain::FormShow()
         return;
     }
     if (const qsizetype waiting = m_kept.ids().size())
-        showMessage(substitute(u"저장하지 못한 상담결과가 %d건 보관되어 있습니다. 해당 상담자료에서 [결과입력]을 누르면 "
-                               u"입력하신 내용이 다시 나타납니다.",
-                               {qint64(waiting)}));
+        showMessage(
+            substitute(u"저장하지 못한 상담결과가 %d건 보관되어 있습니다. 해당 상담자료에서 [결과입력]을 누르면 "
+                       u"입력하신 내용이 다시 나타납니다.",
+                       {qint64(waiting)}));
 }
 
 void TfmMain::FormClose()
@@ -266,9 +266,8 @@ void TfmMain::Query()
         // Composed for the session, which a lost connection reconnects first:
         // when that fails, the list still takes the new filter's statement.
         const bool unfinishedOnly = rbViewUnCheck->isChecked();
-        Q1->open([this, unfinishedOnly](Connection& c) {
-            return statements::list(c, m_context.MyUCode, unfinishedOnly);
-        });
+        Q1->open(
+            [this, unfinishedOnly](Connection& c) { return statements::list(c, m_context.MyUCode, unfinishedOnly); });
     } catch (const std::exception& error) {
         const QString statement = Q1->statement().shownText;
         showMessage(statement.isEmpty() ? errorText(error) : statement);
@@ -307,9 +306,9 @@ void TfmMain::S1DataChange()
     bnWriteResult->setEnabled(hasRecord);
     bnDone->setEnabled(hasRecord && Q1->integer(u"done") == 0);
     // "-" while no list is open; an empty answer counts "0/0".
-    lbCount->setText(Q1->isOpen() ? QString::number(Q1->recNo()) + u'/'
-                                        + formatRecordCount(Q1->recordCount(), QLocale())
-                                  : QStringLiteral("-"));
+    lbCount->setText(Q1->isOpen()
+                         ? QString::number(Q1->recNo()) + u'/' + formatRecordCount(Q1->recordCount(), QLocale())
+                         : QStringLiteral("-"));
 }
 
 void TfmMain::bnCopyAllClick()

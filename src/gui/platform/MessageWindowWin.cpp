@@ -46,8 +46,8 @@ MessageWindow::MessageWindow(std::wstring windowClass, const std::wstring& capti
     }
     // Top-level, not message-only: FindWindow never sees message-only windows.
     // Never shown; a tool window stays off the taskbar even if it were.
-    m_window = CreateWindowExW(WS_EX_TOOLWINDOW, m_class.c_str(), caption.c_str(), WS_OVERLAPPED, 0, 0, 0, 0,
-                               nullptr, nullptr, instance, &m_handler);
+    m_window = CreateWindowExW(WS_EX_TOOLWINDOW, m_class.c_str(), caption.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                               nullptr, instance, &m_handler);
     if (!m_window)
         m_error = GetLastError();
 }

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-
 namespace orvane::platform {
 namespace {
 

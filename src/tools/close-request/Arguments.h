@@ -44,8 +44,8 @@ namespace orvane::closerequest {
             std::fprintf(stderr, "%s: not a word parameter: '%s'\n", program, argv[1]);
     }
     if (argc > 2 || !wParam) {
-        std::fprintf(stderr, "usage: %s [WPARAM]\n  WPARAM: unsigned decimal number below 2^32 (default %u)\n",
-                     program, static_cast<unsigned>(kCloseParam));
+        std::fprintf(stderr, "usage: %s [WPARAM]\n  WPARAM: unsigned decimal number below 2^32 (default %u)\n", program,
+                     static_cast<unsigned>(kCloseParam));
         return std::nullopt;
     }
     return wParam;

@@ -41,8 +41,7 @@ std::vector<xcb_window_t> findWindows(xcb_connection_t* connection)
 {
     std::vector<xcb_window_t> found;
     std::vector<xcb_window_t> level;
-    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem;
-         xcb_screen_next(&it))
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it))
         level.push_back(it.data->root);
 
     while (!level.empty()) {
@@ -52,14 +51,12 @@ std::vector<xcb_window_t> findWindows(xcb_connection_t* connection)
         classes.reserve(level.size());
         for (const xcb_window_t window : level) {
             trees.push_back(xcb_query_tree(connection, window));
-            classes.push_back(
-                xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+            classes.push_back(xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
         }
         std::vector<xcb_window_t> next;
         for (std::size_t i = 0; i < level.size(); ++i) {
             // A window that went away meanwhile answers with an error: skip it.
-            const Reply<xcb_get_property_reply_t> windowClass(
-                xcb_get_property_reply(connection, classes[i], nullptr));
+            const Reply<xcb_get_property_reply_t> windowClass(xcb_get_property_reply(connection, classes[i], nullptr));
             if (hasWindowClass(windowClass.get()))
                 found.push_back(level[i]);
             const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, trees[i], nullptr));

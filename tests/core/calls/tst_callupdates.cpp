@@ -149,7 +149,8 @@ private slots:
         Window w;
         const ServerChange refusing = refuseUpdatesOf(id);
         const qint64 other = addCall(); // arrives meanwhile: only a re-read shows it
-        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2}); });
+        const Told told =
+            tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("남길 메모"), .choice = 2}); });
         QCOMPARE(told.landed, Landed::No);
         QCOMPARE(told.text, QStringLiteral("갱신 거부"));
         QCOMPARE(w.Q1.recordCount(), 2);
@@ -175,8 +176,9 @@ private slots:
         Window w;
         {
             const ServerChange refusing = refuseUpdatesOf(id);
-            QCOMPARE(tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("도착"), .choice = 1}); }).landed,
-                     Landed::No);
+            QCOMPARE(
+                tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("도착"), .choice = 1}); }).landed,
+                Landed::No);
         }
         // As if the write had landed before the connection went, and another
         // writer appended after it.
@@ -224,7 +226,8 @@ private slots:
         {
             Window other(QStringLiteral("C02"));
             const ServerChange refusing = refuseUpdatesOf(theirs);
-            (void)tell([&] { return other.updates.writeResult(theirs, {.note = QStringLiteral("남의 것"), .choice = 1}); });
+            (void)tell(
+                [&] { return other.updates.writeResult(theirs, {.note = QStringLiteral("남의 것"), .choice = 1}); });
         }
         {
             Window w;
@@ -290,9 +293,8 @@ private slots:
         const QStringList mode = scalar(w.C1, QStringLiteral("SELECT @@SESSION.sql_mode")).split(u',');
         QVERIFY2(mode.contains(u"STRICT_TRANS_TABLES") && mode.contains(u"NO_BACKSLASH_ESCAPES") && mode.size() == 2,
                  qPrintable(mode.join(u',')));
-        const Told told = tell([&] {
-            return w.updates.writeResult(id, {.note = QString(100'000, u'b'), .choice = 1});
-        });
+        const Told told =
+            tell([&] { return w.updates.writeResult(id, {.note = QString(100'000, u'b'), .choice = 1}); });
         QCOMPARE(told.landed, Landed::No);
         QVERIFY2(told.text.contains(QStringLiteral("max_allowed_packet")), qPrintable(told.text));
         QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT LENGTH(note) FROM admit WHERE Id=%1").arg(id)),
@@ -327,7 +329,8 @@ private slots:
             exec(counsellingDb(), QStringLiteral("DROP TABLE refusals"));
         });
         Window w;
-        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("한 번만"), .choice = 1}); });
+        const Told told =
+            tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("한 번만"), .choice = 1}); });
         QCOMPARE(told.outcome.has_value(), lands);
         QCOMPARE(told.landed.has_value(), !lands);
         QCOMPARE(stored(id, "note"), lands ? QStringLiteral("/전/한 번만") : QStringLiteral("/전"));
@@ -363,7 +366,8 @@ private slots:
         if (cutConnection)
             relay.arm(Relay::Cut::AfterAnswer);
         const Told told = tell([&] {
-            return done ? w.updates.markDone(id) : w.updates.writeResult(id, {.note = QStringLiteral("뒤"), .choice = 2});
+            return done ? w.updates.markDone(id)
+                        : w.updates.writeResult(id, {.note = QStringLiteral("뒤"), .choice = 2});
         });
         QCOMPARE(told.landed, Landed::Yes);
         QVERIFY(!told.text.isEmpty());
@@ -378,7 +382,7 @@ private slots:
         QTest::addColumn<bool>("otherWriter"); // another session appends to the note after the cut
         for (const bool done : {false, true}) {
             for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
-                                              std::pair{Relay::Cut::BeforeQuery, "statement lost on its way"}}) {
+                                               std::pair{Relay::Cut::BeforeQuery, "statement lost on its way"}}) {
                 for (const bool other : {false, true}) {
                     QTest::addRow("%s, %s%s", done ? "done mark" : "result", cutName,
                                   other ? ", another writer meanwhile" : "")
@@ -402,15 +406,15 @@ private slots:
             Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
             const QString note = QStringLiteral("메모 %1").arg(round);
             const auto write = [&](const std::optional<KeptResult>& offered) {
-                return done ? w.updates.markDone(id)
-                            : w.updates.writeResult(id, {.note = note, .choice = 2}, offered);
+                return done ? w.updates.markDone(id) : w.updates.writeResult(id, {.note = note, .choice = 2}, offered);
             };
             relay.arm(Relay::Cut(cut));
             if (otherWriter)
                 relay.onCut([id] {
                     Connection other;
                     other.connect(ConnectionProfile::counselling(kCounsellingHost));
-                    other.execute(QStringLiteral("UPDATE admit SET note=CONCAT(note,'/남의 메모') WHERE Id=%1").arg(id));
+                    other.execute(
+                        QStringLiteral("UPDATE admit SET note=CONCAT(note,'/남의 메모') WHERE Id=%1").arg(id));
                 });
             Told told = tell([&] { return write(std::nullopt); });
             QVERIFY(relay.cutDone());
@@ -450,7 +454,8 @@ private slots:
         Window second; // started in the same folder
         {
             const ServerChange refusing = refuseUpdatesOf(id);
-            (void)tell([&] { return first.updates.writeResult(id, {.note = QStringLiteral("남긴 메모"), .choice = 3}); });
+            (void)tell(
+                [&] { return first.updates.writeResult(id, {.note = QStringLiteral("남긴 메모"), .choice = 3}); });
         }
         const CallUpdates::Recall offeredFirst = first.updates.recall(id);
         const CallUpdates::Recall offeredSecond = second.updates.recall(id);
@@ -462,9 +467,8 @@ private slots:
             return tell([&] { return first.updates.writeResult(id, offeredFirst.kept->entry, offeredFirst.kept); });
         });
         QVERIFY(waitingUpdates(1));
-        const Told secondWrite = tell([&] {
-            return second.updates.writeResult(id, offeredSecond.kept->entry, offeredSecond.kept);
-        });
+        const Told secondWrite =
+            tell([&] { return second.updates.writeResult(id, offeredSecond.kept->entry, offeredSecond.kept); });
         holder.join();
         QCOMPARE(firstWrite.get().outcome, CallUpdates::Outcome::Written);
         QCOMPARE(secondWrite.outcome, CallUpdates::Outcome::Written);
@@ -504,7 +508,8 @@ private slots:
         w.Q1.refresh();
         QVERIFY(!w.Q1.lists(id));
         relay.arm(Relay::Cut::BeforeQuery);
-        const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}); });
+        const Told told =
+            tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("부재중"), .choice = 4}); });
         // The earlier entry is not taken for this one.
         QCOMPARE(told.landed, Landed::No);
         const std::optional<KeptResult> kept = w.kept.find(id);
@@ -559,7 +564,8 @@ private slots:
         Window w;
         exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
         QCOMPARE(w.updates.markDone(id), CallUpdates::Outcome::CallGone);
-        QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("메모"), .choice = 1}), CallUpdates::Outcome::CallGone);
+        QCOMPARE(w.updates.writeResult(id, {.note = QStringLiteral("메모"), .choice = 1}),
+                 CallUpdates::Outcome::CallGone);
         QCOMPARE(w.Q1.recordCount(), 0);
         QVERIFY(w.kept.find(id));
     }
@@ -570,7 +576,8 @@ private slots:
 int failedWriteThenWait(const QString& workingFolder, qint64 id)
 {
     Window w(QStringLiteral("C01"), workingFolder);
-    const Told told = tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3}); });
+    const Told told =
+        tell([&] { return w.updates.writeResult(id, {.note = QStringLiteral("죽기 직전 메모"), .choice = 3}); });
     std::puts(told.landed == Landed::No ? "failed" : "written");
     std::fflush(stdout);
     for (;;)

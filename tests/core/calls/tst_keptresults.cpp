@@ -33,9 +33,12 @@ KeptResult entry(const QString& note, int choice = 2)
 
 QJsonObject json(const QString& counsellor, const QJsonValue& id, const QString& note)
 {
-    return {{QStringLiteral("server"), kServer}, {QStringLiteral("counsellor"), counsellor},
-            {QStringLiteral("id"), id},          {QStringLiteral("note"), note},
-            {QStringLiteral("choice"), 1},       {QStringLiteral("done"), false},
+    return {{QStringLiteral("server"), kServer},
+            {QStringLiteral("counsellor"), counsellor},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("note"), note},
+            {QStringLiteral("choice"), 1},
+            {QStringLiteral("done"), false},
             {QStringLiteral("noteBefore"), QString()}};
 }
 

@@ -13,25 +13,38 @@ private slots:
     void marks_data()
     {
         QTest::addColumn<QString>("steps");
-        QTest::addColumn<QString>("newCalls");  // marked after the last step
-        QTest::addColumn<int>("addedByLast");    // what the last re-run reported
+        QTest::addColumn<QString>("newCalls"); // marked after the last step
+        QTest::addColumn<int>("addedByLast");  // what the last re-run reported
 
-        QTest::newRow("an opening marks none") << "open 3 1 2" << "" << 0;
-        QTest::newRow("the same calls in another order") << "open 1 2 3 | rerun 3 2 1" << "" << 0;
-        QTest::newRow("calls at the end") << "open 1 2 3 | rerun 1 2 3 5 4" << "4 5" << 2;
-        QTest::newRow("a call between others") << "open 1 3 | rerun 1 2 3" << "2" << 1;
-        QTest::newRow("a mark stays while listed") << "open 1 2 | rerun 1 2 3 | rerun 1 2 3" << "3" << 0;
-        QTest::newRow("marks add up") << "open 1 2 | rerun 2 3 | rerun 3 4" << "3 4" << 1;
-        QTest::newRow("a mark goes with its call") << "open 1 2 | rerun 1 2 3 | rerun 1 2" << "" << 0;
-        QTest::newRow("a call that comes back is new again")
-            << "open 1 2 | rerun 1 | rerun 1 2" << "2" << 1;
-        QTest::newRow("unmarked stays unmarked") << "open 1 2 | rerun 1 2 3 | unmark 3 | rerun 1 2 3" << "" << 0;
-        QTest::newRow("unmarking a call not marked") << "open 1 2 | rerun 1 2 3 | unmark 2" << "3" << 1;
-        QTest::newRow("an opening clears the marks") << "open 1 2 | rerun 1 2 3 | open 1 2 3 4" << "" << 0;
-        QTest::newRow("from an empty list") << "open | rerun 5" << "5" << 1;
-        QTest::newRow("to an empty list") << "open 1 | rerun 1 2 | rerun" << "" << 0;
+        QTest::newRow("an opening marks none") << "open 3 1 2"
+                                               << "" << 0;
+        QTest::newRow("the same calls in another order") << "open 1 2 3 | rerun 3 2 1"
+                                                         << "" << 0;
+        QTest::newRow("calls at the end") << "open 1 2 3 | rerun 1 2 3 5 4"
+                                          << "4 5" << 2;
+        QTest::newRow("a call between others") << "open 1 3 | rerun 1 2 3"
+                                               << "2" << 1;
+        QTest::newRow("a mark stays while listed") << "open 1 2 | rerun 1 2 3 | rerun 1 2 3"
+                                                   << "3" << 0;
+        QTest::newRow("marks add up") << "open 1 2 | rerun 2 3 | rerun 3 4"
+                                      << "3 4" << 1;
+        QTest::newRow("a mark goes with its call") << "open 1 2 | rerun 1 2 3 | rerun 1 2"
+                                                   << "" << 0;
+        QTest::newRow("a call that comes back is new again") << "open 1 2 | rerun 1 | rerun 1 2"
+                                                             << "2" << 1;
+        QTest::newRow("unmarked stays unmarked") << "open 1 2 | rerun 1 2 3 | unmark 3 | rerun 1 2 3"
+                                                 << "" << 0;
+        QTest::newRow("unmarking a call not marked") << "open 1 2 | rerun 1 2 3 | unmark 2"
+                                                     << "3" << 1;
+        QTest::newRow("an opening clears the marks") << "open 1 2 | rerun 1 2 3 | open 1 2 3 4"
+                                                     << "" << 0;
+        QTest::newRow("from an empty list") << "open | rerun 5"
+                                            << "5" << 1;
+        QTest::newRow("to an empty list") << "open 1 | rerun 1 2 | rerun"
+                                          << "" << 0;
         // A cluster hands out Ids in steps of its size.
-        QTest::newRow("Ids with gaps") << "open 1 4 7 | rerun 10 1 4 7" << "10" << 1;
+        QTest::newRow("Ids with gaps") << "open 1 4 7 | rerun 10 1 4 7"
+                                       << "10" << 1;
     }
 
     void marks()

@@ -22,7 +22,10 @@ namespace {
 
 // A cell as the tables below write it: NULL, or its exact bytes.
 const QByteArray kNull;
-QByteArray bytes(const char* text, qsizetype size) { return QByteArray(text, size); }
+QByteArray bytes(const char* text, qsizetype size)
+{
+    return QByteArray(text, size);
+}
 
 // The cell lengths the client library itself reports for a statement, row by
 // row, on a connection of the test's own; -1 for NULL.
@@ -34,12 +37,12 @@ QList<QList<qint64>> libraryLengths(const QByteArray& statement)
     mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, ConnectionProfile::characterSet);
     mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
     if (!mysql_real_connect(handle.get(), qPrintable(profile.host), ConnectionProfile::account,
-                            profile.password.toUtf8().constData(), qPrintable(profile.database), profile.port,
-                            nullptr, 0)
+                            profile.password.toUtf8().constData(), qPrintable(profile.database), profile.port, nullptr,
+                            0)
         || mysql_real_query(handle.get(), statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
         qFatal("the client library failed: %s", mysql_error(handle.get()));
     const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(handle.get()),
-                                                                           &mysql_free_result);
+                                                                          &mysql_free_result);
     QList<QList<qint64>> rows;
     const unsigned int columns = mysql_num_fields(result.get());
     while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
@@ -120,8 +123,9 @@ private slots:
             QVERIFY(error.text().contains(QStringLiteral("😀")));
         }
         // A statement holding it is not sent either, so nothing changes.
-        QVERIFY_THROWS_EXCEPTION(UnencodableTextError,
-                                 counsellingDb().execute(QStringLiteral("UPDATE admit SET note='😀' WHERE Id=%1").arg(id)));
+        QVERIFY_THROWS_EXCEPTION(
+            UnencodableTextError,
+            counsellingDb().execute(QStringLiteral("UPDATE admit SET note='😀' WHERE Id=%1").arg(id)));
         QCOMPARE(storedNote(id), QStringLiteral("원래"));
     }
 
@@ -157,15 +161,15 @@ private slots:
             << QStringLiteral("SELECT NULL, 'x', NULL") << QList<QByteArrayList>{{kNull, "x", kNull}};
         QTest::newRow("empty beside NULL")
             << QStringLiteral("SELECT '', NULL, NULL, ''") << QList<QByteArrayList>{{"", kNull, kNull, ""}};
-        QTest::newRow("zero bytes inside") << QStringLiteral("SELECT X'00', X'610062', NULL, X'0000'")
-                                           << QList<QByteArrayList>{{bytes("\0", 1), bytes("a\0b", 3), kNull,
-                                                                     bytes("\0\0", 2)}};
+        QTest::newRow("zero bytes inside")
+            << QStringLiteral("SELECT X'00', X'610062', NULL, X'0000'")
+            << QList<QByteArrayList>{{bytes("\0", 1), bytes("a\0b", 3), kNull, bytes("\0\0", 2)}};
         QTest::newRow("only NULLs") << QStringLiteral("SELECT NULL, NULL") << QList<QByteArrayList>{{kNull, kNull}};
         QTest::newRow("long cell") << QStringLiteral("SELECT REPEAT('가', 40000), NULL, 'z'")
                                    << QList<QByteArrayList>{{hangul, kNull, "z"}};
-        QTest::newRow("rows apart")
-            << QStringLiteral("SELECT 'a' c1, NULL c2 UNION ALL SELECT NULL, 'bb' UNION ALL SELECT '', ''")
-            << QList<QByteArrayList>{{"a", kNull}, {kNull, "bb"}, {"", ""}};
+        QTest::newRow("rows apart") << QStringLiteral(
+            "SELECT 'a' c1, NULL c2 UNION ALL SELECT NULL, 'bb' UNION ALL SELECT '', ''")
+                                    << QList<QByteArrayList>{{"a", kNull}, {kNull, "bb"}, {"", ""}};
     }
     void cellsKeepTheirExactBytes()
     {

@@ -39,8 +39,9 @@ private slots:
             << Compose([](Connection& c) { return statements::managerLookup(c, "kim'", "p\\w"); })
             << managerHead + QStringLiteral("'p\\\\w';") << managerHead + QStringLiteral("'****';");
         const QString phone = QStringLiteral("SELECT * FROM user2 WHERE phone='010-1234-5678';");
-        QTest::newRow("phone lookup")
-            << Compose([](Connection& c) { return statements::phoneLookup(c, "010-1234-5678"); }) << phone << phone;
+        QTest::newRow("phone lookup") << Compose([](Connection& c) {
+            return statements::phoneLookup(c, "010-1234-5678");
+        }) << phone << phone;
         QTest::newRow("result choices") << Compose([](Connection&) { return statements::resultChoice(); })
                                         << QStringLiteral("SELECT * FROM result2;")
                                         << QStringLiteral("SELECT * FROM result2;");
@@ -48,19 +49,16 @@ private slots:
         QTest::newRow("list, unfinished only")
             << Compose([](Connection& c) { return statements::list(c, "C01", true); }) << unfinished << unfinished;
         const QString all = kListHead + QStringLiteral("FROM admit A WHERE uCode='C01';");
-        QTest::newRow("list, all") << Compose([](Connection& c) { return statements::list(c, "C01", false); })
-                                   << all << all;
-        const QString update = QStringLiteral(
-            "UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
-            "WHERE Id=9876543210");
-        QTest::newRow("result update: markers in the note stay as typed")
-            << Compose([](Connection& c) {
-                   return statements::resultUpdate(c, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210);
-               })
-            << update << update;
+        QTest::newRow("list, all") << Compose([](Connection& c) { return statements::list(c, "C01", false); }) << all
+                                   << all;
+        const QString update =
+            QStringLiteral("UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
+                           "WHERE Id=9876543210");
+        QTest::newRow("result update: markers in the note stay as typed") << Compose([](Connection& c) {
+            return statements::resultUpdate(c, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210);
+        }) << update << update;
         const QString done = QStringLiteral("UPDATE admit SET done=1 WHERE Id=-7");
-        QTest::newRow("done update") << Compose([](Connection&) { return statements::doneUpdate(-7); }) << done
-                                     << done;
+        QTest::newRow("done update") << Compose([](Connection&) { return statements::doneUpdate(-7); }) << done << done;
     }
     void composedStatements()
     {

@@ -29,8 +29,9 @@ private:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("openssl"), arguments.split(u' '));
         QVERIFY2(process.waitForFinished(60000), "openssl did not end");
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(QStringLiteral("openssl %1: %2").arg(arguments, QString::fromLocal8Bit(process.readAll()))));
+        QVERIFY2(
+            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            qPrintable(QStringLiteral("openssl %1: %2").arg(arguments, QString::fromLocal8Bit(process.readAll()))));
     }
 
     // NAME.pem and NAME.key: a certificate authority of its own.

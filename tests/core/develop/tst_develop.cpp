@@ -27,18 +27,30 @@ void tst_develop::addToHiphone_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("mobile") << "01012345678" << "010-1234-5678";
-    QTest::newRow("seoul 10") << "0212345678" << "02-1234-5678";
-    QTest::newRow("seoul 9") << "021234567" << "02-123-4567";
-    QTest::newRow("area 10") << "0311234567" << "031-123-4567";
-    QTest::newRow("area 9") << "031123456" << "031-12-3456";
-    QTest::newRow("seoul 8 is head-last4") << "02123456" << "0212-3456";
-    QTest::newRow("service number") << "15881234" << "1588-1234";
-    QTest::newRow("no leading zero") << "1234567890" << "123456-7890";
-    QTest::newRow("five") << "12345" << "1-2345";
-    QTest::newRow("four unchanged") << "1234" << "1234";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("already hyphenated") << "010-1234-5678" << "010--1234--5678";
+    QTest::newRow("mobile") << "01012345678"
+                            << "010-1234-5678";
+    QTest::newRow("seoul 10") << "0212345678"
+                              << "02-1234-5678";
+    QTest::newRow("seoul 9") << "021234567"
+                             << "02-123-4567";
+    QTest::newRow("area 10") << "0311234567"
+                             << "031-123-4567";
+    QTest::newRow("area 9") << "031123456"
+                            << "031-12-3456";
+    QTest::newRow("seoul 8 is head-last4") << "02123456"
+                                           << "0212-3456";
+    QTest::newRow("service number") << "15881234"
+                                    << "1588-1234";
+    QTest::newRow("no leading zero") << "1234567890"
+                                     << "123456-7890";
+    QTest::newRow("five") << "12345"
+                          << "1-2345";
+    QTest::newRow("four unchanged") << "1234"
+                                    << "1234";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("already hyphenated") << "010-1234-5678"
+                                        << "010--1234--5678";
 }
 
 void tst_develop::addToHiphone()
@@ -73,14 +85,10 @@ void tst_develop::lDate5Str_data()
 
     const QTime noon(12, 0);
     QTest::newRow("today") << QDateTime(QDate(2024, 5, 9), noon) << 0 << "2024-05-09";
-    QTest::newRow("year below 1000 blank-padded")
-        << QDateTime(QDate(987, 1, 1), noon) << 1 << " 987-01-02";
-    QTest::newRow("back across the year") << QDateTime(QDate(2024, 1, 1), QTime(0, 0)) << -1
-                                          << "2023-12-31";
-    QTest::newRow("back over a month") << QDateTime(QDate(2023, 3, 15), noon) << -45
-                                       << "2023-01-29";
-    QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 28), QTime(23, 59, 59)) << 1
-                              << "2024-02-29";
+    QTest::newRow("year below 1000 blank-padded") << QDateTime(QDate(987, 1, 1), noon) << 1 << " 987-01-02";
+    QTest::newRow("back across the year") << QDateTime(QDate(2024, 1, 1), QTime(0, 0)) << -1 << "2023-12-31";
+    QTest::newRow("back over a month") << QDateTime(QDate(2023, 3, 15), noon) << -45 << "2023-01-29";
+    QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 28), QTime(23, 59, 59)) << 1 << "2024-02-29";
     QTest::newRow("no leap day") << QDateTime(QDate(2023, 2, 28), noon) << 1 << "2023-03-01";
 }
 
@@ -101,8 +109,7 @@ void tst_develop::noArgumentFormsUseTheLocalClock()
     const QString date = GetLDate5Str(-1);
     const QDateTime after = QDateTime::currentDateTime();
 
-    QVERIFY2(time == before.time().toString(u"hh:mm:ss")
-                 || time == after.time().toString(u"hh:mm:ss"),
+    QVERIFY2(time == before.time().toString(u"hh:mm:ss") || time == after.time().toString(u"hh:mm:ss"),
              qPrintable(time));
     QVERIFY2(date == before.date().addDays(-1).toString(u"yyyy-MM-dd")
                  || date == after.date().addDays(-1).toString(u"yyyy-MM-dd"),
@@ -113,12 +120,18 @@ void tst_develop::hoursAndMinutes_data()
 {
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("seconds dropped") << "07:05:09" << "07:05";
-    QTest::newRow("hours past a day wrap") << "25:30:00" << "01:30";
-    QTest::newRow("no seconds") << "13:05" << "13:05";
-    QTest::newRow("negative") << "-01:30:00" << "";
-    QTest::newRow("not a time") << "noon" << "";
-    QTest::newRow("empty (NULL)") << "" << "";
+    QTest::newRow("seconds dropped") << "07:05:09"
+                                     << "07:05";
+    QTest::newRow("hours past a day wrap") << "25:30:00"
+                                           << "01:30";
+    QTest::newRow("no seconds") << "13:05"
+                                << "13:05";
+    QTest::newRow("negative") << "-01:30:00"
+                              << "";
+    QTest::newRow("not a time") << "noon"
+                                << "";
+    QTest::newRow("empty (NULL)") << ""
+                                  << "";
 }
 
 void tst_develop::hoursAndMinutes()

@@ -103,10 +103,10 @@ private slots:
                 codePoints.append(cp);
                 utf8 += character(cp).toUtf8();
             }
-            const ResultSet answer = db.query(
-                QStringLiteral("SELECT HEX(e), HEX(CONVERT(e USING utf8mb4)) FROM "
-                               "(SELECT CONVERT(CONVERT(X'%1' USING utf8mb4) USING euckr) AS e) AS t")
-                    .arg(QLatin1StringView(utf8.toHex())));
+            const ResultSet answer =
+                db.query(QStringLiteral("SELECT HEX(e), HEX(CONVERT(e USING utf8mb4)) FROM "
+                                        "(SELECT CONVERT(CONVERT(X'%1' USING utf8mb4) USING euckr) AS e) AS t")
+                             .arg(QLatin1StringView(utf8.toHex())));
             const QList<QByteArray> units = euckrUnits(cellBytes(answer, 0));
             const QList<uint> back = QString::fromUtf8(cellBytes(answer, 1)).toUcs4();
             QCOMPARE(units.size(), codePoints.size());
@@ -132,9 +132,9 @@ private slots:
                     continue;
                 }
                 if (!refused) {
-                    faults.add(QStringLiteral("%1 accepted as %2; the server makes it %3, read back as %4")
-                                   .arg(codePointName(cp), hex(codec::toServer(text)), hex(units[i]),
-                                        codePointName(back[i])));
+                    faults.add(
+                        QStringLiteral("%1 accepted as %2; the server makes it %3, read back as %4")
+                            .arg(codePointName(cp), hex(codec::toServer(text)), hex(units[i]), codePointName(back[i])));
                     continue;
                 }
                 if (*refused != text)
@@ -281,9 +281,8 @@ private slots:
         QTest::newRow("lead byte after Hangul, then ASCII and Hangul")
             << QByteArray::fromHex("B0A1B0") << QStringLiteral("가\uFFFD") << QByteArray::fromHex("41B0A1")
             << QStringLiteral("A가");
-        QTest::newRow("pair the server lacks, then Hangul")
-            << QByteArray::fromHex("A2E8") << QStringLiteral("\uFFFD") << QByteArray::fromHex("B0A1")
-            << QStringLiteral("가");
+        QTest::newRow("pair the server lacks, then Hangul") << QByteArray::fromHex("A2E8") << QStringLiteral("\uFFFD")
+                                                            << QByteArray::fromHex("B0A1") << QStringLiteral("가");
         QTest::newRow("Hangul, then a lead byte and a bad trail")
             << QByteArray::fromHex("B3AA") << QStringLiteral("나") << QByteArray::fromHex("B020")
             << QStringLiteral("\uFFFD ");

@@ -54,12 +54,11 @@ QString writeError(IniFile& ini, const QString& key, const QString& value = QStr
 // Sets the immutable attribute, which stops even root from replacing the file.
 class Immutable final {
 public:
-    explicit Immutable(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    explicit Immutable(const QString& path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
     {
         int flags = 0;
         m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
-            && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+                && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
     }
     ~Immutable()
     {
@@ -119,28 +118,23 @@ void tst_inifile::read_data()
 
     const QString s = QStringLiteral("S");
     const QString k = QStringLiteral("k");
-    const auto row = [](const char* name, const QByteArray& content, const QString& section,
-                        const QString& key, const QString& expected, BoolRead b) {
-        QTest::newRow(name) << content << section << key << expected << b;
-    };
-    const auto value = [&](const char* name, const QByteArray& v, const QString& expected,
-                           BoolRead b) {
+    const auto row = [](const char* name, const QByteArray& content, const QString& section, const QString& key,
+                        const QString& expected,
+                        BoolRead b) { QTest::newRow(name) << content << section << key << expected << b; };
+    const auto value = [&](const char* name, const QByteArray& v, const QString& expected, BoolRead b) {
         row(name, "[S]\nk=" + v + "\n", s, k, expected, b);
     };
 
-    row("names in other case, blanks trimmed", "[ Login ]\n  UserId  =kim\n",
-        QStringLiteral("LOGIN"), QStringLiteral("userid"), QStringLiteral("kim"),
-        BoolRead::False);
+    row("names in other case, blanks trimmed", "[ Login ]\n  UserId  =kim\n", QStringLiteral("LOGIN"),
+        QStringLiteral("userid"), QStringLiteral("kim"), BoolRead::False);
     row("missing file", kNoFile, s, k, kDefault, BoolRead::Default);
     row("missing section", "[Other]\nk=1\n", s, k, kDefault, BoolRead::Default);
     row("missing key", "[S]\nj=1\n[T]\nk=1\n", s, k, kDefault, BoolRead::Default);
-    row("comment and bare lines ignored", "[S]\n;k=1\nk\nk=0\n", s, k, QStringLiteral("0"),
-        BoolRead::False);
-    row("first duplicate wins", "[S]\nk=1\nk=0\n[S]\nk=0\n", s, k, QStringLiteral("1"),
-        BoolRead::True);
+    row("comment and bare lines ignored", "[S]\n;k=1\nk\nk=0\n", s, k, QStringLiteral("0"), BoolRead::False);
+    row("first duplicate wins", "[S]\nk=1\nk=0\n[S]\nk=0\n", s, k, QStringLiteral("1"), BoolRead::True);
     row("CR LF", "[S]\r\nk=v\r\n", s, k, QStringLiteral("v"), BoolRead::False);
-    row("cut at 2047", "[S]\nk=" + QByteArray(3000, 'a') + "\n", s, k,
-        QString(2047, QLatin1Char('a')), BoolRead::False);
+    row("cut at 2047", "[S]\nk=" + QByteArray(3000, 'a') + "\n", s, k, QString(2047, QLatin1Char('a')),
+        BoolRead::False);
     row("cp949 Korean", "[S]\nk=" + kCp949Korean + "\n", s, k, kKorean, BoolRead::False);
     row("UTF-8 Korean, BOM skipped", "\xEF\xBB\xBF[\xEC\x84\xA4\xEC\xA0\x95]\nk=" + kKorean.toUtf8(),
         QStringLiteral("설정"), k, kKorean, BoolRead::False);
@@ -150,21 +144,18 @@ void tst_inifile::read_data()
     row("CR after the value", "[S]\nk=v\r", s, k, QStringLiteral("v"), BoolRead::False);
     row("CR before the key", "[S]\nj=a\rk=v\n", s, k, QStringLiteral("v"), BoolRead::False);
     row("CR inside a value ends it", "[S]\nk=a\rb\n", s, k, QStringLiteral("a"), BoolRead::False);
-    row("CR before the section", "[T]\nk=1\r[S]\rk=0\n", s, k, QStringLiteral("0"),
-        BoolRead::False);
+    row("CR before the section", "[T]\nk=1\r[S]\rk=0\n", s, k, QStringLiteral("0"), BoolRead::False);
     row("mixed line ends", "[S]\r\nj=0\rk=1\nl=0\r", s, k, QStringLiteral("1"), BoolRead::True);
 
     // Blanks around names and values are trimmed, then one pair of quotes removed.
-    row("blanks around key and value, quotes", "[login]\n user = \"demo\" \n",
-        QStringLiteral("login"), QStringLiteral("user"), QStringLiteral("demo"), BoolRead::False);
-    row("tabs around key and value", "[S]\n\tk\t=\t1\t\n", s, k, QStringLiteral("1"),
-        BoolRead::True);
+    row("blanks around key and value, quotes", "[login]\n user = \"demo\" \n", QStringLiteral("login"),
+        QStringLiteral("user"), QStringLiteral("demo"), BoolRead::False);
+    row("tabs around key and value", "[S]\n\tk\t=\t1\t\n", s, k, QStringLiteral("1"), BoolRead::True);
     row("quoted value cut after unquoting", "[S]\nk=\"" + QByteArray(3000, 'a') + "\"\n", s, k,
         QString(2047, QLatin1Char('a')), BoolRead::False);
-    row("blanks trimmed before the cut", "[S]\nk=" + QByteArray(10, ' ') + QByteArray(3000, 'a'),
-        s, k, QString(2047, QLatin1Char('a')), BoolRead::False);
-    value("'=' and ';' kept, blanks trimmed", "  a=b ; c  ", QStringLiteral("a=b ; c"),
-          BoolRead::False);
+    row("blanks trimmed before the cut", "[S]\nk=" + QByteArray(10, ' ') + QByteArray(3000, 'a'), s, k,
+        QString(2047, QLatin1Char('a')), BoolRead::False);
+    value("'=' and ';' kept, blanks trimmed", "  a=b ; c  ", QStringLiteral("a=b ; c"), BoolRead::False);
     value("inner blanks kept", " \t a \t b \t ", QStringLiteral("a \t b"), BoolRead::False);
     value("only blanks", " \t ", QString(""), BoolRead::Default);
     value("double quotes", "\"demo\"", QStringLiteral("demo"), BoolRead::False);
@@ -217,8 +208,8 @@ void tst_inifile::read_data()
     value("$0g", "$0g", QStringLiteral("$0g"), BoolRead::False);
     value("-0x1;", "-0x1;", QStringLiteral("-0x1;"), BoolRead::True);
     value("2147483647 and text", "2147483647x", QStringLiteral("2147483647x"), BoolRead::True);
-    value("leading zeros are no overflow", "0x00000000000000001",
-          QStringLiteral("0x00000000000000001"), BoolRead::True);
+    value("leading zeros are no overflow", "0x00000000000000001", QStringLiteral("0x00000000000000001"),
+          BoolRead::True);
     value("2147483648 and text", "2147483648x", QStringLiteral("2147483648x"), BoolRead::Default);
     value("0x100000000", "0x100000000", QStringLiteral("0x100000000"), BoolRead::Default);
     value("2147483648", "2147483648", QStringLiteral("2147483648"), BoolRead::Default);
@@ -241,8 +232,7 @@ void tst_inifile::read()
 
     QCOMPARE(ini.ReadString(section, key, kDefault), expected);
     for (const bool defaultValue : {false, true}) {
-        const bool want = expectedBool == BoolRead::Default ? defaultValue
-                                                            : expectedBool == BoolRead::True;
+        const bool want = expectedBool == BoolRead::Default ? defaultValue : expectedBool == BoolRead::True;
         QCOMPARE(ini.ReadBool(section, key, defaultValue), want);
     }
 }
@@ -264,13 +254,13 @@ void tst_inifile::write_data()
                       "[Other]\r\nPassword=keep\r\n")
         << QStringLiteral("LOGIN") << pw << QStringLiteral("new")
         << QByteArray("; settings\r\n[Login]\r\nUserId=kim\r\nPassword=new\r\nSave=1\r\n"
-                      "[Other]\r\nPassword=keep\r\n") << QString();
+                      "[Other]\r\nPassword=keep\r\n")
+        << QString();
     QTest::newRow("first duplicate replaced")
         << QByteArray("[Login]\nPassword=1\nPassword=2\n") << login << pw << QStringLiteral("3")
         << QByteArray("[Login]\nPassword=3\nPassword=2\n") << QString();
     QTest::newRow("added after the section's last key")
-        << QByteArray("[Login]\nUserId=kim\n\n; below\n[Other]\nx=1\n") << login << pw
-        << QStringLiteral("pw")
+        << QByteArray("[Login]\nUserId=kim\n\n; below\n[Other]\nx=1\n") << login << pw << QStringLiteral("pw")
         << QByteArray("[Login]\nUserId=kim\nPassword=pw\n\n; below\n[Other]\nx=1\n") << QString();
     QTest::newRow("added to a section without keys")
         << QByteArray("[Login]\n; none yet\n[Other]\n") << login << pw << QStringLiteral("pw")
@@ -278,34 +268,30 @@ void tst_inifile::write_data()
     QTest::newRow("section appended in the file's line style")
         << QByteArray("[Other]\r\nx=1") << login << pw << QStringLiteral("pw")
         << QByteArray("[Other]\r\nx=1\r\n[Login]\r\nPassword=pw\r\n") << QString();
-    QTest::newRow("new file") << kNoFile << login << pw << QStringLiteral("pw")
-                              << newFile("[Login]\nPassword=pw\n") << QString();
+    QTest::newRow("new file") << kNoFile << login << pw << QStringLiteral("pw") << newFile("[Login]\nPassword=pw\n")
+                              << QString();
     QTest::newRow("cp949 file rewritten as UTF-8")
         << QByteArray("[Login]\nName=" + kCp949Korean + "\n") << login << QStringLiteral("City")
         << QStringLiteral("서울")
-        << QByteArray("[Login]\nName=" + kKorean.toUtf8() + "\nCity=" + QByteArray("서울") + "\n")
-        << QString();
+        << QByteArray("[Login]\nName=" + kKorean.toUtf8() + "\nCity=" + QByteArray("서울") + "\n") << QString();
     QTest::newRow("blanks at the ends kept between quotes")
         << kNoFile << login << pw << QStringLiteral("  a=b ;c [d]  ")
         << newFile("[Login]\nPassword=\"  a=b ;c [d]  \"\n") << QString();
     QTest::newRow("enclosing quotes kept between quotes")
-        << kNoFile << login << pw << QStringLiteral("'pw'") << newFile("[Login]\nPassword=\"'pw'\"\n")
-        << QString();
+        << kNoFile << login << pw << QStringLiteral("'pw'") << newFile("[Login]\nPassword=\"'pw'\"\n") << QString();
     QTest::newRow("inner quotes and blanks stored as they stand")
         << kNoFile << login << pw << QStringLiteral("a \"b\" 'c") << newFile("[Login]\nPassword=a \"b\" 'c\n")
         << QString();
-    QTest::newRow("empty value") << QByteArray("[Login]\nPassword=pw\n") << login << pw
-                                 << QString("") << QByteArray("[Login]\nPassword=\n") << QString();
+    QTest::newRow("empty value") << QByteArray("[Login]\nPassword=pw\n") << login << pw << QString("")
+                                 << QByteArray("[Login]\nPassword=\n") << QString();
     QTest::newRow("each line keeps its end, lone CR included")
-        << QByteArray("[Login]\rUserId=kim\r\nPassword=old\nSave=1\r") << login << pw
-        << QStringLiteral("new") << QByteArray("[Login]\rUserId=kim\r\nPassword=new\nSave=1\r")
-        << QString();
+        << QByteArray("[Login]\rUserId=kim\r\nPassword=old\nSave=1\r") << login << pw << QStringLiteral("new")
+        << QByteArray("[Login]\rUserId=kim\r\nPassword=new\nSave=1\r") << QString();
     QTest::newRow("key line split off by a lone CR replaced")
-        << QByteArray("[Login]\nUserId=kim\rPassword=old\n") << login << pw
-        << QStringLiteral("new") << QByteArray("[Login]\nUserId=kim\rPassword=new\n") << QString();
-    QTest::newRow("LF CR is two line ends")
-        << QByteArray("[Login]\n\r") << login << pw << QStringLiteral("pw")
-        << QByteArray("[Login]\nPassword=pw\n\r") << QString();
+        << QByteArray("[Login]\nUserId=kim\rPassword=old\n") << login << pw << QStringLiteral("new")
+        << QByteArray("[Login]\nUserId=kim\rPassword=new\n") << QString();
+    QTest::newRow("LF CR is two line ends") << QByteArray("[Login]\n\r") << login << pw << QStringLiteral("pw")
+                                            << QByteArray("[Login]\nPassword=pw\n\r") << QString();
     QTest::newRow("section appended in lone CR style")
         << QByteArray("[Other]\rx=1") << login << pw << QStringLiteral("pw")
         << QByteArray("[Other]\rx=1\r[Login]\rPassword=pw\r") << QString();
@@ -390,8 +376,7 @@ void tst_inifile::rewriteKeepsPermissions()
     QCOMPARE(error, QStringLiteral("<no error>"));
     QCOMPARE(modeOf(path), after);
     QCOMPARE(readFile(path), expected);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("mode.ini")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mode.ini")});
 }
 
 #endif

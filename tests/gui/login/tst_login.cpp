@@ -20,12 +20,12 @@ using namespace orvane::test;
 
 namespace {
 
-const QString kMaskedLookup = QStringLiteral(
-    "SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S ON S.scode=M.scode "
-    "WHERE user='%1' AND password='****';");
+const QString kMaskedLookup =
+    QStringLiteral("SELECT ip,M.scode,company FROM manager M LEFT OUTER JOIN server S ON S.scode=M.scode "
+                   "WHERE user='%1' AND password='****';");
 // The first line of every message about a server that was not reached.
-const QString kNotReached = QStringLiteral(
-    "서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 주십시오.\n\n");
+const QString kNotReached =
+    QStringLiteral("서버에 접속하지 못했습니다. 네트워크 연결을 확인하시고, 계속되면 관리자에게 알려 주십시오.\n\n");
 
 struct Outcome {
     QStringList messages;
@@ -98,14 +98,31 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("id of 3") << "kim" << "pass" << "01012345678" << "아이디를 입력하여 주십시오" << "etId";
-        QTest::newRow("empty id") << "" << "" << "" << "아이디를 입력하여 주십시오" << "etId";
-        QTest::newRow("password of 3") << "kim1" << "pas" << "01012345678" << "패스워드를 입력하여 주십시오"
+        QTest::newRow("id of 3") << "kim"
+                                 << "pass"
+                                 << "01012345678"
+                                 << "아이디를 입력하여 주십시오"
+                                 << "etId";
+        QTest::newRow("empty id") << ""
+                                  << ""
+                                  << ""
+                                  << "아이디를 입력하여 주십시오"
+                                  << "etId";
+        QTest::newRow("password of 3") << "kim1"
+                                       << "pas"
+                                       << "01012345678"
+                                       << "패스워드를 입력하여 주십시오"
                                        << "etPassword";
-        QTest::newRow("phone of 10") << "kim1" << "pass" << "0101234567" << "휴대폰번호를 입력하여 주십시오"
+        QTest::newRow("phone of 10") << "kim1"
+                                     << "pass"
+                                     << "0101234567"
+                                     << "휴대폰번호를 입력하여 주십시오"
                                      << "etPhone";
         // Korean syllables count one each, not by their bytes.
-        QTest::newRow("korean id of 3") << "이상담" << "비밀번호" << "01012345678" << "아이디를 입력하여 주십시오"
+        QTest::newRow("korean id of 3") << "이상담"
+                                        << "비밀번호"
+                                        << "01012345678"
+                                        << "아이디를 입력하여 주십시오"
                                         << "etId";
     }
     void inputChecks()
@@ -129,8 +146,14 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("ucode");
-        QTest::newRow("exact minimum lengths") << "kim1" << "pass" << "01012345678" << "C01";
-        QTest::newRow("hyphenated phone as stored") << "kim1" << "pass" << "010-2222-3333" << "C02";
+        QTest::newRow("exact minimum lengths") << "kim1"
+                                               << "pass"
+                                               << "01012345678"
+                                               << "C01";
+        QTest::newRow("hyphenated phone as stored") << "kim1"
+                                                    << "pass"
+                                                    << "010-2222-3333"
+                                                    << "C02";
     }
     void signsIn()
     {
@@ -154,15 +177,29 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("openServer"); // which server still holds our connection during the message
-        QTest::newRow("wrong password") << "kim1" << "wrong" << "01012345678"
-                                        << "아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다." << "directory";
-        QTest::newRow("injection as id") << "' OR '1'='1" << "' OR '1'='1" << "01012345678"
-                                         << "아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다." << "directory";
-        QTest::newRow("unregistered phone") << "kim1" << "pass" << "01099999999"
-                                            << "사용자폰이[01099999999] 등록되어 있지 않습니다." << "counselling";
-        QTest::newRow("phone with %s") << "kim1" << "pass" << "%s%d'0123456"
-                                       << "사용자폰이[%s%d'0123456] 등록되어 있지 않습니다." << "counselling";
-        QTest::newRow("no server row") << "nohost" << "pass" << "01012345678"
+        QTest::newRow("wrong password") << "kim1"
+                                        << "wrong"
+                                        << "01012345678"
+                                        << "아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다."
+                                        << "directory";
+        QTest::newRow("injection as id") << "' OR '1'='1"
+                                         << "' OR '1'='1"
+                                         << "01012345678"
+                                         << "아이디 또는 비밀번호 또는 폰번호를 잘못 입력하였습니다."
+                                         << "directory";
+        QTest::newRow("unregistered phone") << "kim1"
+                                            << "pass"
+                                            << "01099999999"
+                                            << "사용자폰이[01099999999] 등록되어 있지 않습니다."
+                                            << "counselling";
+        QTest::newRow("phone with %s") << "kim1"
+                                       << "pass"
+                                       << "%s%d'0123456"
+                                       << "사용자폰이[%s%d'0123456] 등록되어 있지 않습니다."
+                                       << "counselling";
+        QTest::newRow("no server row") << "nohost"
+                                       << "pass"
+                                       << "01012345678"
                                        << kNotReached + kMaskedLookup.arg("nohost")
                                               + "\n서버 주소가 비어 있어 접속할 수 없습니다."
                                        << "";
@@ -193,7 +230,8 @@ private slots:
 
     void refusedCounsellingConnectShowsMaskedStatement()
     {
-        const Outcome outcome = signIn(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("01012345678"));
+        const Outcome outcome =
+            signIn(QStringLiteral("downhost"), QStringLiteral("pass"), QStringLiteral("01012345678"));
         QCOMPARE(outcome.messages.size(), 1);
         const QString text = outcome.messages.first();
         QVERIFY2(text.startsWith(kNotReached + kMaskedLookup.arg("downhost") + u'\n'), qPrintable(text));
@@ -281,8 +319,7 @@ private slots:
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         }
         QCOMPARE(c.etPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(c.etPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                       c.etPassword),
+        QCOMPARE(c.etPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, c.etPassword),
                  int(u'#'));
         // Tab order: id, password, the check box, then the mobile number.
         QStringList order;

@@ -87,9 +87,11 @@ private slots:
                           .arg(current)});
         QVERIFY(holder.waitForStarted());
         // Holding it once its session sleeps.
-        QTRY_VERIFY_WITH_TIMEOUT(scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                                        "WHERE INFO LIKE 'SELECT SLEEP%'")) == u"1",
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                   "WHERE INFO LIKE 'SELECT SLEEP%'"))
+                == u"1",
+            10000);
         // The first click's write waits on the lock; the second, made after the
         // double-click interval, waits in the queue meanwhile.
         meanwhile(clickAt(w.bnDone) + QStringLiteral(" click 1; sleep 0.5; xdotool click 1"));

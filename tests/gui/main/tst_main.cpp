@@ -58,7 +58,6 @@ class tst_main : public QObject {
         QApplication::sendEvent(target, &none);
     }
 
-
 private slots:
     void init()
     {
@@ -133,8 +132,12 @@ private slots:
 
     void gridCellsAndDetailValues()
     {
-        addCall({.date = QStringLiteral("2026-03-05"), .time = QStringLiteral("07:05:09"),
-                 .number = QStringLiteral("1234"), .result1 = 6, .result2 = 2, .done = 1,
+        addCall({.date = QStringLiteral("2026-03-05"),
+                 .time = QStringLiteral("07:05:09"),
+                 .number = QStringLiteral("1234"),
+                 .result1 = 6,
+                 .result2 = 2,
+                 .done = 1,
                  .note = QStringLiteral("/a/b/c")});
         MainWindow w;
         w.show();
@@ -145,8 +148,7 @@ private slots:
         QCOMPARE(cell(w, 0, CallListModel::Number), QStringLiteral("1234"));
         QCOMPARE(cell(w, 0, CallListModel::Result1), QStringLiteral("정서지원"));
         QCOMPARE(check(w, 0), QVariant(Qt::Checked));
-        QVERIFY(!(w.G21->model()->flags(w.G21->model()->index(0, CallListModel::Done))
-                  & Qt::ItemIsUserCheckable));
+        QVERIFY(!(w.G21->model()->flags(w.G21->model()->index(0, CallListModel::Done)) & Qt::ItemIsUserCheckable));
 
         QCOMPARE(w.detail("mydateTime"), QStringLiteral("2026-03-05 07:05:09"));
         QCOMPARE(w.detail("userName1"), QStringLiteral("C01[김일차]"));
@@ -508,7 +510,8 @@ private slots:
         QTest::qWait(50);
         away.undo();
         QCOMPARE(driver.messages().size(), 1);
-        QVERIFY2(driver.messages().first().text.contains(QStringLiteral("admit")), qPrintable(driver.texts().join('|')));
+        QVERIFY2(driver.messages().first().text.contains(QStringLiteral("admit")),
+                 qPrintable(driver.texts().join('|')));
         QVERIFY(timerOnUnderTheBox);
         QCOMPARE(countdownUnderTheBox, 60);
     }
@@ -648,7 +651,8 @@ private slots:
         QStringList labels;
         for (int row = 0; row < g1.rowCount(); ++row)
             labels << g1.labelAt(row);
-        QCOMPARE(labels.mid(0, 5), (QStringList{"1.상담일시", "10.1차상담", "11.2차상담", "12.상담노트", "2.1차상담원"}));
+        QCOMPARE(labels.mid(0, 5),
+                 (QStringList{"1.상담일시", "10.1차상담", "11.2차상담", "12.상담노트", "2.1차상담원"}));
         QCOMPARE(g1.fieldAt(3), QStringLiteral("note"));
         QCOMPARE(g1.rowHeight(3), 84);
         QCOMPARE(g1.valueAt(3), QStringLiteral("\r\n첫 통화\r\n재연락 요청"));

@@ -42,7 +42,7 @@ struct Entry {
 };
 
 struct Seen {
-    QString note;  // the note box as the dialog opened
+    QString note; // the note box as the dialog opened
     int choice = 0;
     bool okEnabled = false;
 };
@@ -144,8 +144,7 @@ private slots:
         QCOMPARE(w.list().recNo(), 2);
         QCOMPARE(w.detail("note"), QStringLiteral("\r\n1차 상담 후 연결\r\n보호자와 통화함"));
         QCOMPARE(w.detail("resultStr2"), QStringLiteral("재상담필요")); // table result, Id 2
-        QCOMPARE(w.G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole),
-                 QVariant(Qt::Checked));
+        QCOMPARE(w.G21->model()->index(1, CallListModel::Done).data(Qt::CheckStateRole), QVariant(Qt::Checked));
         QVERIFY(!w.bnDone->isEnabled());
     }
 
@@ -157,13 +156,16 @@ private slots:
         QTest::addColumn<bool>("tick");
         QTest::addColumn<QString>("expectedNote");
         QTest::addColumn<QString>("expectedDone");
-        QTest::newRow("empty note adds a lone slash") << QVariant("/a") << QVariant(0) << "" << false << "/a/" << "0";
+        QTest::newRow("empty note adds a lone slash") << QVariant("/a") << QVariant(0) << "" << false << "/a/"
+                                                      << "0";
         QTest::newRow("unticked reopens a done call") << QVariant("") << QVariant(1) << "다시" << false << "/다시"
                                                       << "0";
-        QTest::newRow("lines stored with CR LF") << QVariant("") << QVariant(0) << "첫 줄\n둘째 줄" << true
-                                                 << "/첫 줄\r\n둘째 줄" << "1";
+        QTest::newRow("lines stored with CR LF")
+            << QVariant("") << QVariant(0) << "첫 줄\n둘째 줄" << true << "/첫 줄\r\n둘째 줄"
+            << "1";
         QTest::newRow("hostile text") << QVariant("'") << QVariant(0) << "it's \\' \"q\" %s %d ' OR '1'='1" << false
-                                      << "'/it's \\' \"q\" %s %d ' OR '1'='1" << "0";
+                                      << "'/it's \\' \"q\" %s %d ' OR '1'='1"
+                                      << "0";
         QTest::newRow("NULL note keeps the entry") << QVariant() << QVariant() << "첫 메모" << true << "/첫 메모"
                                                    << "1";
     }
@@ -291,9 +293,14 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        enter(w, {.choice = 1, .note = QStringLiteral("메모\n둘째 줄"), .meanwhile = [&](ResultDialog&) {
-                      exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
-                  }}, driver);
+        enter(w,
+              {.choice = 1,
+               .note = QStringLiteral("메모\n둘째 줄"),
+               .meanwhile =
+                   [&](ResultDialog&) {
+                       exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+                   }},
+              driver);
         // Shown whole, written down where it outlives the clipboard, handed
         // over on the clipboard, and not kept for ever.
         const QString recovered = QDir(w.context.CurDir).filePath(QStringLiteral("tst_resultwrites.recovered.txt"));
@@ -302,9 +309,14 @@ private slots:
         QCOMPARE(w.lbCount->text(), QStringLiteral("1/1"));
         QVERIFY(!QFile::exists(keptFile(w)));
         // A second one is added to the same file, the first one stays.
-        enter(w, {.choice = 2, .note = QStringLiteral("다음 메모"), .meanwhile = [&](ResultDialog&) {
-                      exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(next));
-                  }}, driver);
+        enter(w,
+              {.choice = 2,
+               .note = QStringLiteral("다음 메모"),
+               .meanwhile =
+                   [&](ResultDialog&) {
+                       exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(next));
+                   }},
+              driver);
         QCOMPARE(driver.texts().last(), goneText(next, recovered, QStringLiteral("다음 메모")));
         const QString text = QString::fromUtf8(readFile(recovered));
         QVERIFY2(text.contains(QStringLiteral("상담자료 %1, 상담결과 1\r\n메모\r\n둘째 줄").arg(id))
@@ -314,8 +326,9 @@ private slots:
 
     static QString goneText(qint64 id, const QString& file, const QString& note)
     {
-        return QStringLiteral("상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 "
-                              "옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%2\n\n%3")
+        return QStringLiteral(
+                   "상담자료[%1]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 "
+                   "옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%2\n\n%3")
             .arg(QString::number(id), file, note);
     }
 
@@ -359,9 +372,10 @@ private slots:
         ModalDriver driver;
         w.show();
         QCOMPARE(driver.texts().size(), 1);
-        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 "
-                                                                  "두었습니다. 관리자에게 알려 주십시오.\n")),
-                 qPrintable(driver.texts().first()));
+        QVERIFY2(
+            driver.texts().first().startsWith(QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 "
+                                                             "두었습니다. 관리자에게 알려 주십시오.\n")),
+            qPrintable(driver.texts().first()));
         const QString aside = driver.texts().first().section(u'\n', 1);
         QCOMPARE(readFile(aside), QByteArray("not the program's"));
         // The window works on as ever.
@@ -384,8 +398,9 @@ private slots:
         driver.onModal = [&](QWidget* modal) { dialogShown = dialogShown || qobject_cast<TfmEditResult*>(modal); };
         w.bnWriteResult->click();
         QVERIFY(!dialogShown);
-        QCOMPARE(driver.texts().last(),
-                 QStringLiteral("상담자료[%1]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.").arg(id));
+        QCOMPARE(
+            driver.texts().last(),
+            QStringLiteral("상담자료[%1]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.").arg(id));
         QCOMPARE(w.list().integer(u"Id"), first);
         // Still kept: the same call listed again offers it.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=0 WHERE Id=%1").arg(id));
@@ -413,9 +428,12 @@ private slots:
         w.show();
         w.Timer1->stop();
         // The program's session is ended from outside; the next statement fails.
-        exec(counsellingDb(), QStringLiteral("KILL %1").arg(scalar(counsellingDb(), QStringLiteral(
-            "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
-            "AND DB='veltdata'"))));
+        exec(counsellingDb(),
+             QStringLiteral("KILL %1").arg(scalar(
+                 counsellingDb(),
+                 QStringLiteral(
+                     "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
+                     "AND DB='veltdata'"))));
         ModalDriver driver;
         w.bnRefresh->click();
         QCOMPARE(driver.messages().size(), 1);
@@ -501,8 +519,9 @@ private slots:
         w.bnDone->click();
         QCOMPARE(driver.messages().size(), 2);
         const QString reason = QStringLiteral("\n\nSubquery returns more than 1 row");
-        QCOMPARE(driver.texts(), (QStringList{QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다.") + reason,
-                                              QStringLiteral("완료처리는 되었습니다. 목록을 다시 읽지 못했습니다.") + reason}));
+        QCOMPARE(driver.texts(),
+                 (QStringList{QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다.") + reason,
+                              QStringLiteral("완료처리는 되었습니다. 목록을 다시 읽지 못했습니다.") + reason}));
         QCOMPARE(storedNote(id), QStringLiteral("/전/저장될 메모"));
         QCOMPARE(stored(id, "done"), QStringLiteral("1"));
         // Nothing waits to be sent again.
@@ -522,9 +541,10 @@ private slots:
         QCOMPARE(driver.messages().size(), 1);
         // The write lost its connection, so whether it landed is not known,
         // and the re-read could not connect again: it says both.
-        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 "
-                                                                  "읽어 확인해 주십시오.\n\n")),
-                 qPrintable(driver.texts().first()));
+        QVERIFY2(
+            driver.texts().first().startsWith(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 "
+                                                             "읽어 확인해 주십시오.\n\n")),
+            qPrintable(driver.texts().first()));
         QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
     }
 
@@ -536,7 +556,8 @@ private slots:
         exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
         ModalDriver driver;
         w.bnDone->click();
-        QCOMPARE(driver.texts(), QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
+        QCOMPARE(driver.texts(),
+                 QStringList{QStringLiteral("상담자료[%1]를 찾을 수 없어 저장하지 못했습니다.").arg(id)});
         QCOMPARE(w.list().recordCount(), 0);
     }
 
@@ -549,7 +570,9 @@ private slots:
             folder = w.folder;
             w.show();
             QElapsedTimer closing;
-            enter(w, {.choice = 2, .note = QStringLiteral("닫기 전에 쓴 메모"), .ending = Ending::StayOpen,
+            enter(w, {.choice = 2,
+                      .note = QStringLiteral("닫기 전에 쓴 메모"),
+                      .ending = Ending::StayOpen,
                       .meanwhile = [&](ResultDialog& d) {
                           closing.start();
                           w.fmMain->WndUserMsg(closerequest::kMessage, closerequest::kCloseParam);

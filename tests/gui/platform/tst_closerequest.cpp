@@ -97,8 +97,8 @@ public:
     QByteArray property(xcb_window_t window, xcb_atom_t name) const
     {
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr));
         if (!reply)
             return {};
         return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -122,8 +122,8 @@ public:
 
     bool viewable(xcb_window_t window) const
     {
-        const Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        const Reply<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -266,14 +266,13 @@ class tst_closerequest : public QObject {
         bool clicked = false;
         const QDeadlineTimer deadline(kStartTimeoutMs);
         while (!deadline.hasExpired() && m_program.state() == QProcess::Running) {
-            const QList<xcb_window_t> mains = m_x->shownWindows(
-                [&](xcb_window_t w) { return m_x->windowClass(w).value(1) == kMainClass; });
+            const QList<xcb_window_t> mains =
+                m_x->shownWindows([&](xcb_window_t w) { return m_x->windowClass(w).value(1) == kMainClass; });
             if (!mains.isEmpty())
                 return mains.size() == 1 ? mains.first() : XCB_NONE;
             if (!clicked) {
-                const QList<xcb_window_t> dialogs = m_x->shownWindows([&](xcb_window_t w) {
-                    return m_x->name(w) == kCaption && m_x->size(w) == kDialogSize;
-                });
+                const QList<xcb_window_t> dialogs = m_x->shownWindows(
+                    [&](xcb_window_t w) { return m_x->name(w) == kCaption && m_x->size(w) == kDialogSize; });
                 if (!dialogs.isEmpty()) {
                     QProcess xdotool;
                     xdotool.setProcessEnvironment(xEnvironment());
@@ -292,9 +291,8 @@ class tst_closerequest : public QObject {
             }
             QTest::qWait(50);
         }
-        qWarning("no single shown %s window appeared (sign-in dialog %s); program output:\n%s",
-                 kMainClass.constData(), clicked ? "clicked" : "not found",
-                 m_program.readAll().constData());
+        qWarning("no single shown %s window appeared (sign-in dialog %s); program output:\n%s", kMainClass.constData(),
+                 clicked ? "clicked" : "not found", m_program.readAll().constData());
         return XCB_NONE;
     }
 
@@ -359,10 +357,7 @@ private slots:
             qWarning("program output:\n%s", m_program.readAll().constData());
     }
 
-    void cleanupTestCase()
-    {
-        m_x.reset();
-    }
+    void cleanupTestCase() { m_x.reset(); }
 
     // Runs while no program window is on the display.
     void toolExitCodes_data()
@@ -416,8 +411,7 @@ private slots:
 
         const xcb_window_t window = startSignedIn();
         QVERIFY(window != XCB_NONE);
-        QCOMPARE(m_x->windowClass(window),
-                 (QByteArrayList{QFileInfo(kProgram).fileName().toLocal8Bit(), kMainClass}));
+        QCOMPARE(m_x->windowClass(window), (QByteArrayList{QFileInfo(kProgram).fileName().toLocal8Bit(), kMainClass}));
         QCOMPARE(m_x->name(window), kCaption);
 
         QByteArray errors;

@@ -32,17 +32,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=servers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/servers.sh"
 
-_cluster_read_settings() {
-    local n key
-    for n in 1 2 3; do
-        key="ORVANE_CLUSTER_NODE${n}_ADDRESS"
-        if [[ -z "${!key:-}" ]]; then
-            say "$ORVANE_ROOT/config/servers.env does not set $key"
-            return 1
-        fi
-    done
-}
-_cluster_read_settings || return 1
+require_settings ORVANE_CLUSTER_NODE1_ADDRESS ORVANE_CLUSTER_NODE2_ADDRESS ORVANE_CLUSTER_NODE3_ADDRESS || return 1
 
 ORVANE_CLUSTER_STATE="${ORVANE_CLUSTER_STATE:-$ORVANE_ROOT/.state/cluster}"
 ORVANE_CLUSTER_NODES=(1 2 3)
@@ -149,7 +139,7 @@ _cluster_position() {
             touch "$log"
             chown mysql:mysql "$log"
         fi
-        TMPDIR="$ORVANE_CLUSTER_STATE/tmp" "$(_mariadbd)" "${args[@]}" --wsrep-recover >/dev/null 2>&1 || true
+        _cluster_as_nodes "$(_mariadbd)" "${args[@]}" --wsrep-recover >/dev/null 2>&1 || true
         local recovered
         recovered="$(sed -n 's/.*WSREP: Recovered position: *//p' "$log" | tail -n 1)"
         [[ -n "$recovered" ]] || return 0
@@ -171,10 +161,7 @@ _cluster_start_node() {
     local n="$1" mode="$2" dir address position="" first=0 args=()
     dir="$(_db_dir "node$n" "$ORVANE_CLUSTER_STATE")"
     address="$(_cluster_address "$n")"
-    if _db_port_open "$address" "$ORVANE_DB_PORT"; then
-        say "port $ORVANE_DB_PORT on $address is already in use; stop the server there first"
-        return 1
-    fi
+    _db_port_free "$address" || return 1
     # Root signs in over the node's socket without a password: nobody else
     # may reach it.
     mkdir -p "$dir"
@@ -216,7 +203,6 @@ _cluster_start_node() {
     _cluster_wait_synced "$n" || return 1
     if ((first)); then
         _cluster_first_setup "$n" || return 1
-        touch "$dir/initialised"
     fi
     # A node that joined took its data and its account from the others.
     [[ -f "$dir/initialised" ]] || touch "$dir/initialised"
@@ -288,14 +274,7 @@ cluster_start() {
     for n in "${ORVANE_CLUSTER_NODES[@]}"; do
         db_running "node$n" "$ORVANE_CLUSTER_STATE" || _cluster_start_node "$n" join || return 1
     done
-    _cluster_proxy_start || return 1
-    # The program reaches the cluster through the proxy with the account.
-    if ! mariadb --no-defaults --protocol=TCP -h "$ORVANE_COUNSELLING_ADDRESS" -P "$ORVANE_DB_PORT" \
-        -u "$ORVANE_DB_USER" --password="$ORVANE_COUNSELLING_PASSWORD" "$ORVANE_COUNSELLING_DATABASE" \
-        -e 'SELECT 1' >/dev/null; then
-        say "The cluster runs but $ORVANE_DB_USER cannot reach it through $ORVANE_COUNSELLING_ADDRESS:$ORVANE_DB_PORT"
-        return 1
-    fi
+    _cluster_proxy_start
 }
 
 cluster_stop() {
@@ -380,15 +359,7 @@ cluster_status() {
 # HAProxy ----------------------------------------------------------------
 
 _cluster_proxy_pid() {
-    local pidfile="$ORVANE_CLUSTER_STATE/haproxy.pid" pid
-    [[ -r "$pidfile" ]] || return 0
-    pid="$(tr -dc '0-9' <"$pidfile" 2>/dev/null | head -c 10 || true)"
-    [[ -n "$pid" ]] || return 0
-    if kill -0 "$pid" 2>/dev/null &&
-        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$ORVANE_CLUSTER_STATE/haproxy.cfg"; then
-        printf '%s' "$pid"
-    fi
-    return 0
+    _live_pid "$ORVANE_CLUSTER_STATE/haproxy.pid" "$ORVANE_CLUSTER_STATE/haproxy.cfg"
 }
 
 # The proxy's configuration; docs/scale-out.md explains it.
@@ -446,11 +417,11 @@ _cluster_proxy_start() {
         tail -n 20 "$ORVANE_CLUSTER_STATE/haproxy.log" >&2 || true
         return 1
     }
-    # Up once its first check found the first node.
+    # Up once its first check found the first node, and the program's account
+    # reaches the calls through it.
     for ((i = 0; i < 100; i++)); do
-        if mariadb --no-defaults --protocol=TCP -h "$ORVANE_COUNSELLING_ADDRESS" -P "$ORVANE_DB_PORT" \
-            -u "$ORVANE_DB_USER" --password="$ORVANE_COUNSELLING_PASSWORD" -N \
-            -e 'SELECT 1' >/dev/null 2>&1; then
+        if db_account "$ORVANE_COUNSELLING_ADDRESS" "$ORVANE_COUNSELLING_PASSWORD" "$ORVANE_COUNSELLING_DATABASE" \
+            -N -e 'SELECT 1' >/dev/null 2>&1; then
             say "HAProxy runs on $ORVANE_COUNSELLING_ADDRESS:$ORVANE_DB_PORT"
             return 0
         fi

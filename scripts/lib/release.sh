@@ -5,6 +5,7 @@
 #
 #   build_release         configure (once) and build it
 #   release_cmake_flags   the CMake settings of every Release build, one a line
+#   project_version       the program's version, as CMakeLists.txt has it
 
 set -euo pipefail
 
@@ -28,4 +29,8 @@ release_cmake_flags() {
     ld="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
     printf '%s\n' -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=$cxx" \
         "-DCMAKE_EXE_LINKER_FLAGS=$ld"
+}
+
+project_version() {
+    sed -n 's/^project(OrvaneViewer VERSION \([0-9.]*\).*/\1/p' "$_RELEASE_ROOT/CMakeLists.txt"
 }

@@ -5,6 +5,7 @@
 #
 #   read_env_file FILE                               set ORVANE_* variables from
 #                                                    FILE's KEY=value lines
+#   require_settings KEY...                          fail when one is unset
 #   db_start NAME ADDRESS STATEDIR PASSWORD DATABASE start a throwaway MariaDB
 #   db_stop  NAME STATEDIR                           stop it (idempotent)
 #   db_running NAME STATEDIR                         true while it runs
@@ -13,6 +14,8 @@
 #   db_socket NAME STATEDIR                          its unix socket path
 #   db_root NAME STATEDIR [MARIADB ARGS...]          the mariadb client as root
 #                                                    over that socket, UTF-8
+#   db_account ADDRESS PASSWORD [MARIADB ARGS...]    the mariadb client as the
+#                                                    program's account over TCP
 #   with_addresses < FILE                            FILE with @ORVANE_KEY@ put
 #                                                    in for the settings below
 #
@@ -58,20 +61,23 @@ read_env_file() {
     done <"$file"
 }
 
-_servers_read_settings() {
-    local file="$ORVANE_ROOT/config/servers.env" key
-    read_env_file "$file" || return 1
-    for key in ORVANE_DB_PORT ORVANE_DB_USER \
-        ORVANE_DIRECTORY_ADDRESS ORVANE_DIRECTORY_PASSWORD ORVANE_DIRECTORY_DATABASE \
-        ORVANE_COUNSELLING_ADDRESS ORVANE_COUNSELLING_PASSWORD ORVANE_COUNSELLING_DATABASE \
-        ORVANE_UNREACHABLE_ADDRESS; do
+# require_settings KEY...: fails, naming it, when config/servers.env left a
+# KEY unset.
+require_settings() {
+    local key
+    for key in "$@"; do
         if [[ -z "${!key:-}" ]]; then
-            say "$file does not set $key"
+            say "$ORVANE_ROOT/config/servers.env does not set $key"
             return 1
         fi
     done
 }
-_servers_read_settings || return 1
+
+read_env_file "$ORVANE_ROOT/config/servers.env" || return 1
+require_settings ORVANE_DB_PORT ORVANE_DB_USER \
+    ORVANE_DIRECTORY_ADDRESS ORVANE_DIRECTORY_PASSWORD ORVANE_DIRECTORY_DATABASE \
+    ORVANE_COUNSELLING_ADDRESS ORVANE_COUNSELLING_PASSWORD ORVANE_COUNSELLING_DATABASE \
+    ORVANE_UNREACHABLE_ADDRESS || return 1
 
 _db_dir() { printf '%s/%s' "$2" "$1"; }
 
@@ -110,26 +116,37 @@ db_socket() {
     printf '%s' "$sock"
 }
 
-# Prints the pid of the server NAME if it runs, else nothing.
-_db_pid() {
-    local dir pidfile pid
-    dir="$(_db_dir "$1" "$2")"
-    pidfile="$dir/mariadbd.pid"
+# _live_pid PIDFILE ARG: prints the pid PIDFILE names if that process lives
+# (not a zombie) and has ARG among its arguments, so that a stale pid file
+# never names a process of someone else's; else nothing.
+_live_pid() {
+    local pidfile="$1" arg="$2" pid
     [[ -r "$pidfile" ]] || return 0
-    pid="$(tr -dc '0-9' <"$pidfile" 2>/dev/null || true)"
+    pid="$(tr -dc '0-9' <"$pidfile" 2>/dev/null | head -c 10 || true)"
     [[ -n "$pid" ]] || return 0
-    _db_pid_is_ours "$pid" "$dir" && printf '%s' "$pid"
+    _pid_has_arg "$pid" "$arg" && printf '%s' "$pid"
     return 0
 }
 
-# True if PID is a live (not zombie) mariadbd serving the data folder in DIR.
-_db_pid_is_ours() {
-    local pid="$1" dir="$2" state cmdline
+# True if PID is a live (not zombie) process with ARG among its arguments.
+_pid_has_arg() {
+    local pid="$1" arg="$2" state
     kill -0 "$pid" 2>/dev/null || return 1
     state="$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)"
     [[ -n "$state" && "$state" != Z ]] || return 1
-    cmdline="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null || true)"
-    grep -qxF -- "--datadir=$dir/data" <<<"$cmdline"
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$arg"
+}
+
+# Prints the pid of the server NAME if it runs, else nothing.
+_db_pid() {
+    local dir
+    dir="$(_db_dir "$1" "$2")"
+    _live_pid "$dir/mariadbd.pid" "--datadir=$dir/data"
+}
+
+# True if PID is a live mariadbd serving the data folder in DIR.
+_db_pid_is_ours() {
+    _pid_has_arg "$1" "--datadir=$2/data"
 }
 
 db_running() {
@@ -149,6 +166,25 @@ db_root() {
     sock="$(db_socket "$1" "$2")"
     shift 2
     mariadb --no-defaults --socket="$sock" -uroot --default-character-set=utf8mb4 "$@"
+}
+
+# db_account ADDRESS PASSWORD [MARIADB ARGS...]: the mariadb client as the
+# program's account, over TCP to ADDRESS on the servers' port, as the program
+# reaches a server.
+db_account() {
+    local address="$1" password="$2"
+    shift 2
+    mariadb --no-defaults --protocol=TCP -h "$address" -P "$ORVANE_DB_PORT" -u "$ORVANE_DB_USER" \
+        --password="$password" "$@"
+}
+
+# True when nothing takes connections on ADDRESS at the servers' port; else
+# says so.
+_db_port_free() {
+    if _db_port_open "$1" "$ORVANE_DB_PORT"; then
+        say "port $ORVANE_DB_PORT on $1 is already in use; stop the server there first"
+        return 1
+    fi
 }
 
 _db_port_open() {
@@ -313,10 +349,7 @@ db_start() {
     dir="$(_db_dir "$name" "$statedir")"
     sock="$(db_socket "$name" "$statedir")"
 
-    if _db_port_open "$address" "$ORVANE_DB_PORT"; then
-        say "port $ORVANE_DB_PORT on $address is already in use; stop the server there first"
-        return 1
-    fi
+    _db_port_free "$address" || return 1
 
     mkdir -p "$dir"
     if [[ ! -f "$dir/initialised" ]]; then
@@ -339,9 +372,7 @@ db_start() {
     fi
 
     # The program reaches it over TCP with the account: check that works.
-    if ! mariadb --no-defaults --protocol=TCP -h "$address" -P "$ORVANE_DB_PORT" \
-        -u "$ORVANE_DB_USER" --password="$password" "$database" \
-        -e 'SELECT 1' >/dev/null; then
+    if ! db_account "$address" "$password" "$database" -e 'SELECT 1' >/dev/null; then
         say "The $name server runs but $ORVANE_DB_USER cannot reach $database over $address:$ORVANE_DB_PORT"
         db_stop "$name" "$statedir" || true
         return 1

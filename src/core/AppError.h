@@ -19,4 +19,13 @@ private:
     QString m_text;
 };
 
+// The text an error carries for the user: an AppError's own, else what the
+// library says.
+[[nodiscard]] inline QString errorText(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const AppError*>(&error))
+        return own->text();
+    return QString::fromLocal8Bit(error.what());
+}
+
 } // namespace orvane

@@ -16,13 +16,6 @@ void showBox(QMessageBox::Icon icon, const QString& text)
 
 } // namespace
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const AppError*>(&error))
-        return own->text();
-    return QString::fromLocal8Bit(error.what());
-}
-
 QString applicationTitleFor(const QString& programPath)
 {
     QString name = QFileInfo(programPath).fileName();

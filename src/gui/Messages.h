@@ -18,9 +18,6 @@ void showMessage(const QString& text);
 // The standard error box for an error that no handler caught.
 void showErrorBox(const QString& text);
 
-// The text an error carries for the user.
-[[nodiscard]] QString errorText(const std::exception& error);
-
 // Runs an event handler; an error escaping it ends in the standard error box,
 // since exceptions must not cross Qt's event loop.
 template <typename Handler>

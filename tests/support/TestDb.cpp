@@ -145,6 +145,16 @@ ServerChange tableAway(const QString& table)
     return ServerChange([table] { exec(counsellingDb(), QStringLiteral("RENAME TABLE %1_away TO %1").arg(table)); });
 }
 
+ServerChange counsellingRestartedWith(const QStringList& serverOptions)
+{
+    serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+    serverControl(QStringLiteral("start"), QStringLiteral("counselling"), serverOptions);
+    return ServerChange([] {
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+    });
+}
+
 QString clusterNodeHost(int node)
 {
     const char* const hosts[] = {addresses::clusterNode1, addresses::clusterNode2, addresses::clusterNode3};

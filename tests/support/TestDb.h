@@ -66,6 +66,10 @@ private:
 // lives: every statement that reads it fails.
 [[nodiscard]] ServerChange tableAway(const QString& table);
 
+// The counselling server started again with these options added, and with
+// its own again when the change goes.
+[[nodiscard]] ServerChange counsellingRestartedWith(const QStringList& serverOptions);
+
 // Ends the fixture's own sessions, so that their next use connects afresh:
 // after a server or a node of the cluster went away under them.
 void disconnectFixtures();

@@ -16,11 +16,14 @@ if (($# < 2)); then
 fi
 # shellcheck source=../../scripts/lib/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
+# shellcheck source=../../scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
 prefix="$(realpath -m "$1")"
 # Within a run of scripts/test the prefix lies in the run's own folder, which
-# goes when the run ends; one a build folder, as each names its own.
+# goes when the run ends; the Linux and the Windows build's wine tests, run
+# one after the other, share it.
 if [[ -n "${ORVANE_TEST_STATE:-}" ]]; then
-    prefix="$ORVANE_TEST_STATE/wine-$(printf '%s' "$prefix" | md5sum | cut -c1-12)"
+    prefix="$ORVANE_TEST_STATE/wine"
 fi
 mkdir -p "$prefix"
 wine_use "$prefix"
@@ -30,32 +33,15 @@ if [[ "$1" == --init && -f "$WINEPREFIX/system.reg" ]]; then
     exit 0
 fi
 
-xvfb_pid=""
-display_file="$(mktemp)"
 # shellcheck disable=SC2317  # run by the EXIT trap
 stop() {
     # Every wine process of this prefix first, while their X server is still there.
     wine_stop
-    if [[ -n "$xvfb_pid" ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -f "$display_file"
+    xvfb_stop
 }
 trap stop EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [[ -s "$display_file" ]] && break
-    sleep 0.1
-done
-if [[ ! -s "$display_file" ]]; then
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-DISPLAY=":$(head -n1 "$display_file")"
-export DISPLAY
+# Its log inside the prefix, where wine_use put TMPDIR.
+xvfb_start 1024x768x24 "$TMPDIR/xvfb.log"
 
 wine_prefix_init
 if [[ "$1" == --init ]]; then

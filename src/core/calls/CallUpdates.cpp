@@ -10,16 +10,6 @@
 #include <mysqld_error.h>
 
 namespace orvane {
-namespace {
-
-QString textOf(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const AppError*>(&error))
-        return own->text();
-    return QString::fromLocal8Bit(error.what());
-}
-
-} // namespace
 
 bool noteHoldsEntry(const QString& stored, const KeptResult& kept)
 {
@@ -51,13 +41,7 @@ CallUpdates::Recall CallUpdates::recall(qint64 id)
 
 bool CallUpdates::keep(qint64 id, const ResultEntry& entry)
 {
-    std::optional<QString> before;
-    try {
-        before = noteBeforeWrite(id);
-    } catch (const std::exception&) {
-        // Not known: kept all the same, never taken to have landed.
-    }
-    return m_kept.keep(id, {entry, before});
+    return m_kept.keep(id, {entry, noteBeforeWrite(id)});
 }
 
 CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entry,
@@ -79,7 +63,7 @@ CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entr
             stored = rereadAndFind(id);
         } catch (const std::exception& error) {
             // Nothing was sent; the offered entry is still kept.
-            throw WriteNotConfirmed(WriteNotConfirmed::Landed::No, textOf(error));
+            throw WriteNotConfirmed(WriteNotConfirmed::Landed::No, errorText(error));
         }
         if (stored && noteHoldsEntry(stored->note, *offered)) {
             m_kept.drop(id, *offered);
@@ -88,14 +72,7 @@ CallUpdates::Outcome CallUpdates::writeResult(qint64 id, const ResultEntry& entr
     }
     // Kept before it is sent: whatever happens to the program from here on,
     // the entry survives until it is known to have landed.
-    std::optional<QString> before;
-    try {
-        before = noteBeforeWrite(id);
-    } catch (const std::exception&) {
-        // Not known: the write goes on (it will likely fail as the read did),
-        // and the entry is never taken to have landed.
-    }
-    const KeptResult kept{entry, before};
+    const KeptResult kept{entry, noteBeforeWrite(id)};
     std::optional<QString> keepFailure;
     if (!m_kept.keep(id, kept))
         keepFailure = m_kept.takeFileError();
@@ -137,7 +114,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
         answerLost = error.connectionLost();
         session = m_connection.lastSession();
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorText(error);
     }
 
     if (!failure) {
@@ -146,7 +123,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
         try {
             m_list.refresh();
         } catch (const std::exception& error) {
-            throw WriteNotConfirmed(matched > 0 ? Landed::Yes : Landed::No, textOf(error), keepFailure);
+            throw WriteNotConfirmed(matched > 0 ? Landed::Yes : Landed::No, errorText(error), keepFailure);
         }
         return matched > 0 ? Outcome::Written : Outcome::CallGone;
     }
@@ -171,10 +148,10 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
             try {
                 stored = decide();
             } catch (const std::exception& again) {
-                throw WriteNotConfirmed(Landed::Unknown, textOf(again), keepFailure);
+                throw WriteNotConfirmed(Landed::Unknown, errorText(again), keepFailure);
             }
         } catch (const std::exception& error) {
-            throw WriteNotConfirmed(Landed::Unknown, textOf(error), keepFailure);
+            throw WriteNotConfirmed(Landed::Unknown, errorText(error), keepFailure);
         }
         if (!stored)
             return Outcome::CallGone;
@@ -190,7 +167,7 @@ CallUpdates::Outcome CallUpdates::writeThenReread(const std::function<Statement(
     try {
         m_list.refresh();
     } catch (const std::exception& error) {
-        throw WriteNotConfirmed(Landed::No, textOf(error), keepFailure);
+        throw WriteNotConfirmed(Landed::No, errorText(error), keepFailure);
     }
     throw WriteNotConfirmed(Landed::No, *failure, keepFailure);
 }
@@ -207,8 +184,10 @@ std::optional<CallUpdates::StoredCall> CallUpdates::rereadAndFind(qint64 id)
 
 std::optional<CallUpdates::StoredCall> CallUpdates::findInAllCalls(qint64 id)
 {
+    // Asked when the open list lacks the call: already the list of all calls,
+    // it has said so.
     const Statement all = statements::list(m_connection, m_counsellor, false);
-    if (m_list.isOpen() && all.text == m_list.statement().text && !m_list.lists(id))
+    if (m_list.isOpen() && all.text == m_list.statement().text)
         return std::nullopt;
     SqlQuery query(m_connection);
     query.setStatement(all);
@@ -226,15 +205,24 @@ std::optional<CallUpdates::StoredCall> CallUpdates::rowOf(const ResultSet& answe
     return std::nullopt;
 }
 
-QString CallUpdates::noteBeforeWrite(qint64 id)
+std::optional<QString> CallUpdates::noteBeforeWrite(qint64 id)
 {
+    // Mostly the current call, whose note the list holds.
+    if (m_list.integer(u"Id") == id)
+        return m_list.text(u"note");
     if (m_list.lists(id))
         return rowOf(*m_list.result(), id)->note;
     // Not listed (a re-read under the dialog dropped it): as the server holds
     // it, so that an older entry with the same words is never taken for this
     // one. A call gone from the server has no note; its write matches nothing.
-    const std::optional<StoredCall> stored = findInAllCalls(id);
-    return stored ? stored->note : QString();
+    // Not readable: the write goes on (it will likely fail as the read did),
+    // and the entry is never taken to have landed.
+    try {
+        const std::optional<StoredCall> stored = findInAllCalls(id);
+        return stored ? stored->note : QString();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace orvane

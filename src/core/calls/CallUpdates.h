@@ -104,8 +104,8 @@ private:
     [[nodiscard]] std::optional<StoredCall> findInAllCalls(qint64 id);
     [[nodiscard]] static std::optional<StoredCall> rowOf(const ResultSet& answer, qint64 id);
     // The call's note just before its write: the list's, or the server's
-    // when the list no longer holds the call. Throws when it cannot be read.
-    [[nodiscard]] QString noteBeforeWrite(qint64 id);
+    // when the list no longer holds the call; nothing when it cannot be read.
+    [[nodiscard]] std::optional<QString> noteBeforeWrite(qint64 id);
 
     Connection& m_connection;
     CallListQuery& m_list;

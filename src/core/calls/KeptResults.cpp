@@ -55,6 +55,15 @@ KeptResult fromJson(const QJsonObject& entry)
             before.isString() ? std::optional(before.toString()) : std::nullopt};
 }
 
+// Removes every entry `match` picks.
+void removeEntries(QJsonArray& all, const std::function<bool(const QJsonObject&)>& match)
+{
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        if (match(all.at(i).toObject()))
+            all.removeAt(i);
+    }
+}
+
 // What is left of an entry that cannot be read whole, for a person to read.
 KeptResult bestEffort(const QJsonObject& entry)
 {
@@ -181,10 +190,7 @@ void KeptResults::load()
             if (!appendRecovered(*target, text, error))
                 continue;
             const auto removeThem = [&](QJsonArray& all) {
-                for (qsizetype i = all.size() - 1; i >= 0; --i) {
-                    if (unreadable.contains(all.at(i)))
-                        all.removeAt(i);
-                }
+                removeEntries(all, [&](const QJsonObject& entry) { return unreadable.contains(entry); });
             };
             if (change(*place, removeThem, error)) {
                 const int before = m_recovered ? m_recovered->count : 0;
@@ -197,23 +203,31 @@ void KeptResults::load()
     }
 }
 
+QList<QJsonObject> KeptResults::myEntries()
+{
+    QList<QJsonObject> mine;
+    for (const Place* place : places()) {
+        for (const QJsonValue& value : readAll(*place, false).value_or(QJsonArray())) {
+            const QJsonObject entry = value.toObject();
+            if (isMine(entry) && readable(entry))
+                mine.append(entry);
+        }
+    }
+    return mine;
+}
+
 std::optional<KeptResult> KeptResults::find(qint64 id)
 {
     if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend())
         return *held;
     std::optional<KeptResult> newest;
     QString newestAt;
-    for (const Place* place : places()) {
-        for (const QJsonValue& value : readAll(*place, false).value_or(QJsonArray())) {
-            const QJsonObject entry = value.toObject();
-            if (!isMine(entry) || !readable(entry) || idOf(entry) != id)
-                continue;
-            // ISO times in UTC sort as text.
-            const QString at = entry.value(kKeptAt).toString();
-            if (!newest || at > newestAt) {
-                newest = fromJson(entry);
-                newestAt = at;
-            }
+    for (const QJsonObject& entry : myEntries()) {
+        // ISO times in UTC sort as text.
+        const QString at = entry.value(kKeptAt).toString();
+        if (idOf(entry) == id && (!newest || at > newestAt)) {
+            newest = fromJson(entry);
+            newestAt = at;
         }
     }
     return newest;
@@ -222,13 +236,8 @@ std::optional<KeptResult> KeptResults::find(qint64 id)
 QList<qint64> KeptResults::ids()
 {
     QList<qint64> ids = m_inMemory.keys();
-    for (const Place* place : places()) {
-        for (const QJsonValue& value : readAll(*place, false).value_or(QJsonArray())) {
-            const QJsonObject entry = value.toObject();
-            if (isMine(entry) && readable(entry))
-                ids.append(idOf(entry));
-        }
-    }
+    for (const QJsonObject& entry : myEntries())
+        ids.append(idOf(entry));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -252,11 +261,7 @@ std::unique_ptr<KeptResults::Hold> KeptResults::hold()
 bool KeptResults::keep(qint64 id, const KeptResult& result)
 {
     const auto removeTheCall = [&](QJsonArray& all) {
-        for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            const QJsonObject entry = all.at(i).toObject();
-            if (isMine(entry) && idOf(entry) == id)
-                all.removeAt(i);
-        }
+        removeEntries(all, [&](const QJsonObject& entry) { return isMine(entry) && idOf(entry) == id; });
     };
     QStringList errors;
     for (const Place* place : places()) {
@@ -292,11 +297,9 @@ void KeptResults::drop(qint64 id, const KeptResult& result)
     if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend() && *held == result)
         m_inMemory.erase(held);
     const auto removeIt = [&](QJsonArray& all) {
-        for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            const QJsonObject entry = all.at(i).toObject();
-            if (isMine(entry) && readable(entry) && idOf(entry) == id && fromJson(entry) == result)
-                all.removeAt(i);
-        }
+        removeEntries(all, [&](const QJsonObject& entry) {
+            return isMine(entry) && readable(entry) && idOf(entry) == id && fromJson(entry) == result;
+        });
     };
     for (const Place* place : places()) {
         // A drop that cannot be written leaves the entry, which is offered

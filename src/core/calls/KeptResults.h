@@ -123,6 +123,8 @@ private:
     bool appendRecovered(const Place& place, const QString& text, std::optional<KeptFileError>& error);
     [[nodiscard]] QString recoveredText(qint64 id, const KeptResult& result) const;
     [[nodiscard]] bool isMine(const QJsonObject& entry) const;
+    // This counsellor's readable entries in both places, read now.
+    [[nodiscard]] QList<QJsonObject> myEntries();
     [[nodiscard]] QJsonObject toJson(qint64 id, const KeptResult& result) const;
     // In the order new entries go to them.
     [[nodiscard]] std::array<const Place*, 2> places() const { return {&m_working, &m_state}; }

@@ -206,15 +206,18 @@ void Connection::stopAbandoned(quint64 session, const QString& sql)
     // server, where nothing does). The server shows the statement's Korean
     // as it likes, so the text is matched by its ASCII skeleton.
     QString pattern;
+    bool inNonAscii = false;
     for (const QChar c : sql) {
         if (c.unicode() >= 0x80) {
-            if (!pattern.endsWith(u'%') || pattern.endsWith(QStringLiteral("!%")))
+            if (!inNonAscii)
                 pattern += u'%';
-        } else {
-            if (c == u'!' || c == u'%' || c == u'_')
-                pattern += u'!';
-            pattern += c;
+            inNonAscii = true;
+            continue;
         }
+        inNonAscii = false;
+        if (c == u'!' || c == u'%' || c == u'_')
+            pattern += u'!';
+        pattern += c;
     }
     const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=%1 AND "
                                            "USER=SUBSTRING_INDEX(CURRENT_USER(),'@',1) AND INFO LIKE '%2' ESCAPE '!'")

@@ -22,31 +22,28 @@ int seconds(std::chrono::seconds value)
 
 #ifndef _WIN32
 
-namespace {
-
-// The first setting the socket refuses ends the list.
-bool set(NativeSocket socket, int level, int option, int value, const char* name,
-         std::optional<KeepAliveRefusal>& refusal)
-{
-    if (setsockopt(socket, level, option, &value, sizeof value) == 0)
-        return true;
-    refusal = KeepAliveRefusal{name, errno};
-    return false;
-}
-
-} // namespace
-
 std::optional<KeepAliveRefusal> enableKeepAlive(NativeSocket socket)
 {
-    std::optional<KeepAliveRefusal> refusal;
-    // User time-out in milliseconds, unlike the others.
-    set(socket, SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE", refusal)
-        && set(socket, IPPROTO_TCP, TCP_KEEPIDLE, seconds(kKeepAliveIdle), "TCP_KEEPIDLE", refusal)
-        && set(socket, IPPROTO_TCP, TCP_KEEPINTVL, seconds(kKeepAliveInterval), "TCP_KEEPINTVL", refusal)
-        && set(socket, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT", refusal)
-        && set(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()),
-               "TCP_USER_TIMEOUT", refusal);
-    return refusal;
+    struct Setting {
+        int level;
+        int option;
+        int value;
+        const char* name;
+    };
+    const Setting settings[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE"},
+        {IPPROTO_TCP, TCP_KEEPIDLE, seconds(kKeepAliveIdle), "TCP_KEEPIDLE"},
+        {IPPROTO_TCP, TCP_KEEPINTVL, seconds(kKeepAliveInterval), "TCP_KEEPINTVL"},
+        {IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT"},
+        // In milliseconds, unlike the others.
+        {IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(std::chrono::milliseconds(kUserTimeout).count()),
+         "TCP_USER_TIMEOUT"},
+    };
+    for (const Setting& setting : settings) {
+        if (setsockopt(socket, setting.level, setting.option, &setting.value, sizeof setting.value) != 0)
+            return KeepAliveRefusal{setting.name, errno};
+    }
+    return std::nullopt;
 }
 
 #else

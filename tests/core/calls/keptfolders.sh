@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs tst_keptresults in a mount namespace of its own, with a folder that
-# takes no new file (a read-only file system holding a kept file from before)
-# and a small disk that fills up. However this script ends, the mounts go
-# with the namespace.
+# Runs tst_keptresults in namespaces of its own (a mount namespace among
+# them), with a folder that takes no new file (a read-only file system holding
+# a kept file from before) and a small disk that fills up. However this script
+# ends, the mounts go with the namespace.
 #
 #   keptfolders.sh PATH-OF-tst_keptresults
 #
-# Exit code 77 (ctest's skip) when this machine cannot make the namespace.
+# Exit code 77 (ctest's skip) when this machine cannot make the namespaces.
 set -euo pipefail
 
 if (($# != 1)); then
@@ -15,12 +15,16 @@ if (($# != 1)); then
 fi
 binary="$1"
 
-if [[ "${ORVANE_KEPTFOLDERS_NAMESPACE:-}" == 1 ]]; then
+# shellcheck source-path=SCRIPTDIR source=../../support/namespace.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/namespace.sh"
+
+# The namespaces include a mount namespace of its own.
+if in_namespace; then
     base="$(mktemp -d "${TMPDIR:-/tmp}/orvane-keptfolders.XXXXXX")"
     mkdir "$base/readonly" "$base/small"
     mount -t tmpfs -o size=1m,mode=0700 tmpfs "$base/readonly"
     cat >"$base/readonly/OrvaneViewer.kept" <<'JSON'
-{"kept": [{"server": "127.0.0.2", "counsellor": "C01", "id": "7", "note": "읽기 전용 폴더의 메모", "choice": 1,
+{"kept": [{"server": "counselling.example", "counsellor": "C01", "id": "7", "note": "읽기 전용 폴더의 메모", "choice": 1,
            "done": false, "noteBefore": "", "keptAt": "2026-01-01T00:00:00.000Z"}]}
 JSON
     mount -o remount,ro "$base/readonly"
@@ -33,14 +37,4 @@ JSON
     exit "$status"
 fi
 
-# Another user gets the namespace inside a user namespace of their own, where
-# the system allows that.
-namespaces=(--mount)
-if ((EUID != 0)); then
-    namespaces=(--user --map-root-user "${namespaces[@]}")
-fi
-if ! unshare "${namespaces[@]}" true 2>/dev/null; then
-    echo "skipped: unshare cannot make a mount namespace here (as root it can)"
-    exit 77
-fi
-ORVANE_KEPTFOLDERS_NAMESPACE=1 exec unshare "${namespaces[@]}" bash "$0" "$binary"
+namespace_run "$0" "$binary"

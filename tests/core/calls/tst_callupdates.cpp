@@ -257,12 +257,7 @@ private slots:
     void writesLandOnAServerWithoutAutoCommit()
     {
         const qint64 id = addCall();
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"), {QStringLiteral("--autocommit=0")});
-        const auto restored = qScopeGuard([] {
-            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-        });
+        ServerChange withoutAutoCommit = counsellingRestartedWith({QStringLiteral("--autocommit=0")});
         QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.autocommit")), QStringLiteral("0"));
         {
             Window w;
@@ -271,21 +266,15 @@ private slots:
             // Seen by another session while the program still runs.
             QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
         }
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
+        withoutAutoCommit.undo(); // a restart: only what was committed is there
         QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
     }
 
     void laxServerRefusesAnOverlongNoteInsteadOfEmptyingIt()
     {
         // No strict mode, and a packet limit a long note history can reach.
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"),
-                      {QStringLiteral("--sql-mode=NO_BACKSLASH_ESCAPES"), QStringLiteral("--max-allowed-packet=1M")});
-        const auto restored = qScopeGuard([] {
-            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-        });
+        const ServerChange lax = counsellingRestartedWith(
+            {QStringLiteral("--sql-mode=NO_BACKSLASH_ESCAPES"), QStringLiteral("--max-allowed-packet=1M")});
         const qint64 id = addCall();
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note=REPEAT('a',1000000) WHERE Id=%1").arg(id));
         Window w;

@@ -24,7 +24,8 @@ using namespace orvane::test;
 namespace {
 
 const QString kFile = QStringLiteral("OrvaneViewer.kept");
-const QString kServer = QStringLiteral("127.0.0.2");
+// The server an entry is kept for: a key here, never reached.
+const QString kServer = QStringLiteral("counselling.example");
 
 KeptResult entry(const QString& note, int choice = 2)
 {
@@ -238,7 +239,7 @@ private slots:
         const qsizetype one = text.indexOf(QStringLiteral("상담자료 31, 상담결과 2 (완료처리)\r\n첫 메모\r\n둘째 줄"));
         const qsizetype two = text.indexOf(QStringLiteral("상담자료 32, 상담결과 4\r\n다음 메모"));
         QVERIFY2(one >= 0 && two > one, qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("서버 127.0.0.2, 상담원 C01")));
+        QVERIFY(text.contains(QStringLiteral("서버 counselling.example, 상담원 C01")));
     }
 
     void aFolderThatTakesNoNewFileSendsEntriesToTheStateFolder()

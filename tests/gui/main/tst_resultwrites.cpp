@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -414,13 +413,8 @@ private slots:
     {
         // A server that takes backslashes literally: escaping must follow it.
         const QString mode = scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode"));
-        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-        serverControl(QStringLiteral("start"), QStringLiteral("counselling"),
-                      {QStringLiteral("--sql-mode=") + mode + QStringLiteral(",NO_BACKSLASH_ESCAPES")});
-        const auto restore = qScopeGuard([] {
-            serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
-            serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
-        });
+        const ServerChange literalBackslashes =
+            counsellingRestartedWith({QStringLiteral("--sql-mode=") + mode + QStringLiteral(",NO_BACKSLASH_ESCAPES")});
         QVERIFY(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.sql_mode")).contains(u"NO_BACKSLASH_ESCAPES"));
         const qint64 id = addCall({.note = QStringLiteral("/앞")});
         const qint64 other = addCall({.note = QStringLiteral("/다른 통화")});

@@ -1,12 +1,12 @@
 // The counselling server as a Galera cluster of three nodes behind HAProxy,
 // which cluster.sh starts in a network namespace of the test's own: the
-// program's list and write policy through the proxy, reads on one node that
+// program's list and write path through the proxy, reads on one node that
 // see a write committed through another, the node in use killed between
 // re-reads and while a write waits on a row lock, and a node that rejoins
 // holding the same calls as the others. The tests run in this order; the
 // cluster carries over from one to the next.
 #include "core/calls/CallListQuery.h"
-#include "core/calls/CallUpdates.h"
+#include "core/calls/CallWriter.h"
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
 #include "support/Relay.h"
@@ -25,7 +25,8 @@ using namespace orvane::test;
 
 namespace {
 
-using Landed = WriteNotConfirmed::Landed;
+using Kind = WriteOutcome::Kind;
+using Ending = CallWriter::Answer::Ending;
 
 QTemporaryDir folder;
 
@@ -71,22 +72,34 @@ QString storedOn(int node, qint64 id)
     return scalar(*nodeSession(node), QStringLiteral("SELECT IFNULL(note,'<NULL>') FROM admit WHERE Id=%1").arg(id));
 }
 
-// The main window's connection, list of unfinished calls and write policy,
+// The main window's connection, list of unfinished calls and write path,
 // as a program run of counsellor C01 has them, on `host`.
 struct Window {
     explicit Window(const QString& host = kCounsellingHost)
         : kept(folder.path(), folder.filePath(QStringLiteral("state")), QStringLiteral("OrvaneViewer.kept"), host,
                QStringLiteral("C01")),
-          updates(C1, Q1, kept, QStringLiteral("C01"))
+          writer(C1, Q1, kept)
     {
         C1.connect(ConnectionProfile::counselling(host));
         Q1.open(statements::list(C1, QStringLiteral("C01"), true));
-        kept.load();
+        (void)kept.load();
+    }
+    // 결과입력 on call `id`, made current first, confirming `entry`, or with
+    // none what the dialog offers.
+    WriteOutcome write(qint64 id, const std::optional<ResultEntry>& entry = std::nullopt)
+    {
+        for (int row = 0; row < Q1.recordCount(); ++row) {
+            if (Q1.idAt(row) == id)
+                Q1.setRecNo(row + 1);
+        }
+        return writer.enterResult(id, [&](const std::optional<ResultEntry>& offered) {
+            return CallWriter::Answer{Ending::Confirmed, entry ? *entry : offered.value_or(ResultEntry{})};
+        });
     }
     Connection C1;
     CallListQuery Q1{C1};
-    KeptResults kept;
-    CallUpdates updates;
+    KeptEntries kept;
+    CallWriter writer;
 };
 
 // A shell command with the cluster's control script as $0, running beside
@@ -144,12 +157,12 @@ private slots:
         }
 
         w.Q1.setRecNo(2);
-        QCOMPARE(w.updates.writeResult(ids[1], {.note = QStringLiteral("재통화 약속"), .choice = 2}),
-                 CallUpdates::Outcome::Written);
+        QCOMPARE(w.write(ids[1], ResultEntry{.note = QStringLiteral("재통화 약속"), .choice = 2}).kind,
+                 Kind::Written);
         QVERIFY(!w.kept.find(ids[1]));
         QCOMPARE(w.Q1.integer(u"Id"), ids[1]);
         QCOMPARE(w.Q1.text(u"note"), QStringLiteral("/둘/재통화 약속"));
-        QCOMPARE(w.updates.markDone(ids[2]), CallUpdates::Outcome::Written);
+        QCOMPARE(w.writer.markDone(ids[2]).kind, Kind::Written);
         QCOMPARE(w.Q1.recordCount(), 2);
         QVERIFY(!w.Q1.lists(ids[2]));
         // Every node holds the write.
@@ -180,8 +193,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lagging(), 10000);
 
-        QCOMPARE(onFirst.updates.writeResult(id, {.note = QStringLiteral("다른 노드에서"), .choice = 1}),
-                 CallUpdates::Outcome::Written);
+        QCOMPARE(onFirst.write(id, ResultEntry{.note = QStringLiteral("다른 노드에서"), .choice = 1}).kind,
+                 Kind::Written);
         // A session that does not wait for the cluster reads the old note there...
         QCOMPARE(scalar(*behind, QStringLiteral("SELECT note FROM admit WHERE Id=%1").arg(id)), QStringLiteral("/앞"));
         // ... the program's re-read waits and sees the write.
@@ -217,7 +230,7 @@ private slots:
         QCOMPARE(w.Q1.integer(u"Id"), current);
         QCOMPARE(nodeOf(w.C1), 2); // the first of the nodes standing by
         // The cluster without it takes writes.
-        QCOMPARE(w.updates.markDone(first), CallUpdates::Outcome::Written);
+        QCOMPARE(w.writer.markDone(first).kind, Kind::Written);
         QCOMPARE(w.Q1.recordCount(), 1);
 
         // Back with what it missed; two of three nodes must stay up for the
@@ -253,31 +266,25 @@ private slots:
             disconnectFixtures();
         });
         const ResultEntry entry{.note = QStringLiteral("잠긴 동안 쓴 메모"), .choice = 3};
-        try {
-            (void)w.updates.writeResult(id, entry);
-            QFAIL("a write on a node that died was reported as written");
-        } catch (const WriteNotConfirmed& error) {
-            // It never committed: the list read on the next node shows the
-            // call without it, or, when the connect right after the cut met
-            // the dying node still taking connections, it is not known yet.
-            QVERIFY2(error.landed() != Landed::Yes, qPrintable(error.text()));
-        }
+        // The lost answer is decided on the next node, where the holder's
+        // change died with the node: the append is sent again there and
+        // lands. Only when the connect right after the cut met the dying
+        // node still taking connections is it not known yet.
+        const WriteOutcome told = w.write(id, entry);
+        QVERIFY2(told.kind == Kind::Written || told.kind == Kind::NotKnown, qPrintable(told.reason));
         finished(killer);
         disconnectFixtures();
-        QVERIFY(w.kept.find(id));
-
-        // The next 결과입력 offers it again; written, it lands once.
-        const CallUpdates::Recall recalled = w.updates.recall(id);
-        QVERIFY(recalled.callStillCurrent);
-        QVERIFY(recalled.kept);
-        QCOMPARE(recalled.kept->entry.note, entry.note);
-        QCOMPARE(w.updates.writeResult(id, recalled.kept->entry, recalled.kept), CallUpdates::Outcome::Written);
+        if (told.kind == Kind::NotKnown) {
+            // The next 결과입력 offers it again; confirmed, it lands once.
+            QVERIFY(w.kept.find(id));
+            QCOMPARE(w.write(id).kind, Kind::Written);
+        }
         QVERIFY(!w.kept.find(id));
         QCOMPARE(stored(id, "note"), QStringLiteral("/앞/잠긴 동안 쓴 메모"));
         QCOMPARE(stored(id, "infor1"), QStringLiteral("<NULL>")); // the holder's open change died with the node
     }
 
-    void lostAnswerInFrontOfTheProxyIsDecidedFromTheList_data()
+    void lostAnswerInFrontOfTheProxyIsDecidedFromTheRow_data()
     {
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("committed"); // else the statement never reached the proxy
@@ -286,7 +293,7 @@ private slots:
         QTest::newRow("done mark, answer lost after the commit") << true << true;
         QTest::newRow("done mark, statement lost on its way") << true << false;
     }
-    void lostAnswerInFrontOfTheProxyIsDecidedFromTheList()
+    void lostAnswerInFrontOfTheProxyIsDecidedFromTheRow()
     {
         QFETCH(bool, done);
         QFETCH(bool, committed);
@@ -297,21 +304,12 @@ private slots:
             const qint64 id = addCall(QStringLiteral("/전"));
             Window w(kRelayHost);
             const QString note = QStringLiteral("메모 %1").arg(round);
-            const auto write = [&](const std::optional<KeptResult>& offered) {
-                return done ? w.updates.markDone(id) : w.updates.writeResult(id, {.note = note, .choice = 2}, offered);
-            };
             relay.arm(committed ? Relay::Cut::AfterCommit : Relay::Cut::BeforeQuery);
-            if (committed) {
-                QCOMPARE(write(std::nullopt), CallUpdates::Outcome::Written);
-            } else {
-                try {
-                    (void)write(std::nullopt);
-                    QFAIL("a statement that never reached the cluster was told written");
-                } catch (const WriteNotConfirmed& error) {
-                    QCOMPARE(error.landed(), Landed::No);
-                }
-                QCOMPARE(write(w.kept.find(id)), CallUpdates::Outcome::Written);
-            }
+            // Decided from the call's row read through the proxy: sent again
+            // where it had not landed, never twice.
+            const WriteOutcome told =
+                done ? w.writer.markDone(id) : w.write(id, ResultEntry{.note = note, .choice = 2});
+            QCOMPARE(told.kind, Kind::Written);
             QVERIFY(relay.cutDone());
             // On every node that is up (the one killed before is down).
             for (int node = 1; node <= 3; ++node) {
@@ -341,9 +339,9 @@ private slots:
         const qint64 b = addCall(QStringLiteral("/나"));
         {
             Window w;
-            QCOMPARE(w.updates.writeResult(a, {.note = QStringLiteral("없는 동안"), .choice = 4, .done = true}),
-                     CallUpdates::Outcome::Written);
-            QCOMPARE(w.updates.markDone(b), CallUpdates::Outcome::Written);
+            QCOMPARE(w.write(a, ResultEntry{.note = QStringLiteral("없는 동안"), .choice = 4, .done = true}).kind,
+                     Kind::Written);
+            QCOMPARE(w.writer.markDone(b).kind, Kind::Written);
         }
 
         clusterControl(QStringLiteral("rejoin"), down);

@@ -16,6 +16,8 @@ namespace {
 
 // How long after the statement reached the server a cut "while running" comes.
 constexpr int kWhileRunningMs = 300;
+// How late a statement cut "delivered late" reaches the server.
+constexpr int kLateMs = 3000;
 
 // The statement the relay cuts at, as a MySQL COM_QUERY packet's payload starts.
 const QByteArray kUpdate = QByteArray("\x03", 1) + QByteArray("UPDATE admit");
@@ -74,6 +76,17 @@ private:
                     cutBoth();
                     return;
                 }
+                if (cut == Relay::Cut::DeliveredLate) {
+                    cutProgram();
+                    m_waiting = Waiting::AnswerToDrop;
+                    const QByteArray late = m_pending + *packet;
+                    m_pending.clear();
+                    QTimer::singleShot(kLateMs, this, [this, late] {
+                        if (!m_ended)
+                            m_server->write(late);
+                    });
+                    return;
+                }
                 m_waiting = cut == Relay::Cut::AfterAnswer ? Waiting::AnswerToPass : Waiting::AnswerToDrop;
                 if (cut == Relay::Cut::WhileRunning)
                     QTimer::singleShot(kWhileRunningMs, this, [this] { cutBoth(); });
@@ -112,6 +125,17 @@ private:
     {
         if (m_ended)
             return;
+        cutProgram();
+        m_server->abort();
+        end();
+    }
+
+    // The program's side goes; the action "at the cut" runs first, once.
+    void cutProgram()
+    {
+        if (m_programCut)
+            return;
+        m_programCut = true;
         std::function<void()> action;
         {
             const std::lock_guard lock(m_state->mutex);
@@ -120,9 +144,8 @@ private:
         if (action)
             action();
         m_state->done = true;
+        m_program->disconnect(this);
         m_program->abort();
-        m_server->abort();
-        end();
     }
 
     void end()
@@ -142,6 +165,7 @@ private:
     PacketReader m_fromServer;
     QByteArray m_pending;
     Waiting m_waiting = Waiting::Nothing;
+    bool m_programCut = false;
     bool m_ended = false;
 };
 

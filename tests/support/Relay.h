@@ -22,6 +22,10 @@ public:
         AfterCommit,  // the server runs it; its answer never reaches the program
         AfterAnswer,  // the answer reaches the program, then the connection goes
         WhileRunning, // the server has it and is still at it when the connection goes
+        // The program's connection goes as the statement leaves it; the
+        // statement reaches the server 3 s later all the same (held on a
+        // relay's or proxy's way), and its answer goes nowhere.
+        DeliveredLate,
     };
 
     // Listens on `listenHost`, on the servers' port, and forwards to the same

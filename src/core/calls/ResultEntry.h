@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orvane {
 
 // A second-line result as the counsellor confirmed it for one call.
@@ -11,6 +13,20 @@ struct ResultEntry {
     bool done = false; // mark the call done with it
 
     friend bool operator==(const ResultEntry&, const ResultEntry&) = default;
+};
+
+// A result on its way to the server, kept until it is known to have landed.
+struct KeptEntry {
+    // The same entry in every copy of the program and every file, however
+    // often it is sent; a new key for each entry the counsellor confirms.
+    QString key;
+    ResultEntry entry;
+    // The call's note as read just before the entry was first sent (a NULL
+    // note as empty): whether it landed is decided against it. Nothing while
+    // the entry was never sent.
+    std::optional<QString> composedOn;
+
+    friend bool operator==(const KeptEntry&, const KeptEntry&) = default;
 };
 
 } // namespace orvane

@@ -5,7 +5,6 @@
 #include "core/platform/TextCodec.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -106,14 +105,16 @@ void Connection::open(const ConnectionProfile& profile)
     // transaction, seen by this session only and rolled back when it ends.
     if (mysql_autocommit(handle.get(), 1) != 0)
         throw libraryError(handle.get());
-    // A server without strict mode would store NULL, with a mere warning,
-    // where an appended note outgrows the packet limit, losing the call's
-    // whole note: the session refuses such a statement instead. The server's
-    // other flags (NO_BACKSLASH_ESCAPES among them) stay.
-    static constexpr char strict[] = "SET SESSION sql_mode=IF(FIND_IN_SET('STRICT_TRANS_TABLES',@@SESSION.sql_mode)"
-                                     " OR FIND_IN_SET('STRICT_ALL_TABLES',@@SESSION.sql_mode),@@SESSION.sql_mode,"
-                                     "CONCAT_WS(',',NULLIF(@@SESSION.sql_mode,''),'STRICT_TRANS_TABLES'))";
-    if (mysql_real_query(handle.get(), strict, sizeof strict - 1) != 0)
+    // One known mode, whatever the server's: strict, so that an append that
+    // outgrows the packet limit is refused instead of turning the call's whole
+    // note into NULL with a warning; and none of the flags that change what
+    // the statements mean (EMPTY_STRING_IS_NULL would make the empty entry
+    // NULL and wipe the note, ORACLE, ANSI_QUOTES, PAD_CHAR_TO_FULL_LENGTH …).
+    // Escaping follows it: the library learns the session's mode from the
+    // server's answer. Only flags MySQL and MariaDB both know.
+    static constexpr char mode[] = "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES,"
+                                   "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
+    if (mysql_real_query(handle.get(), mode, sizeof mode - 1) != 0)
         throw libraryError(handle.get());
     // Behind a proxy in front of a Galera cluster, a re-read or the check
     // whether a write landed may reach another node than the write did:
@@ -169,7 +170,6 @@ void Connection::send(const QString& sql)
     reconnectIfLost();
     if (m_state != State::Open)
         throw DbError(CR_SERVER_GONE_ERROR, QStringLiteral("서버에 접속되어 있지 않습니다."));
-    m_lastSession = mysql_thread_id(m_handle.get());
     if (mysql_real_query(m_handle.get(), bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
         fail();
 }
@@ -195,51 +195,6 @@ quint64 Connection::execute(const QString& sql)
     if (!answer && mysql_errno(m_handle.get()) != 0)
         fail();
     return mysql_affected_rows(m_handle.get());
-}
-
-void Connection::stopAbandoned(quint64 session, const QString& sql)
-{
-    if (session == 0)
-        return;
-    // Known by its session's number, the account and its text, so only this
-    // program's own statement can match (through a proxy this may be another
-    // server, where nothing does). The server shows the statement's Korean
-    // as it likes, so the text is matched by its ASCII skeleton.
-    QString pattern;
-    bool inNonAscii = false;
-    for (const QChar c : sql) {
-        if (c.unicode() >= 0x80) {
-            if (!inNonAscii)
-                pattern += u'%';
-            inNonAscii = true;
-            continue;
-        }
-        inNonAscii = false;
-        if (c == u'!' || c == u'%' || c == u'_')
-            pattern += u'!';
-        pattern += c;
-    }
-    const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=%1 AND "
-                                           "USER=SUBSTRING_INDEX(CURRENT_USER(),'@',1) AND INFO LIKE '%2' ESCAPE '!'")
-                                .arg(QString::number(session), escape(pattern));
-    const auto stillRuns = [&] {
-        const ResultSet answer = query(running);
-        return answer.rowCount() > 0 && answer.integer(0, 0) > 0;
-    };
-    if (!stillRuns())
-        return;
-    try {
-        execute(QStringLiteral("KILL QUERY %1").arg(session));
-    } catch (const DbError& error) {
-        if (error.code() != ER_NO_SUCH_THREAD) // it ended meanwhile
-            throw;
-    }
-    for (int wait = 0; wait < 50; ++wait) {
-        if (!stillRuns())
-            return;
-        QThread::msleep(100);
-    }
-    throw DbError(0, QStringLiteral("끊긴 연결로 보낸 문장이 서버에서 아직 끝나지 않았습니다."));
 }
 
 QString Connection::escape(const QString& text)

@@ -36,16 +36,6 @@ public:
     // first. Throws UnencodableTextError, or DbError when that connect fails.
     [[nodiscard]] QString escape(const QString& text);
 
-    // The server's number of the session the last statement was sent in,
-    // also once that connection is lost; 0 before any.
-    [[nodiscard]] quint64 lastSession() const noexcept { return m_lastSession; }
-    // After the connection was lost under `sql`, sent in session `session`:
-    // the server goes on with a statement whose client has gone (one waiting
-    // on a row lock may land long after), so, connected again, this stops
-    // it where it still runs, and returns once it no longer does. A statement
-    // of another session, or another statement, is never touched.
-    void stopAbandoned(quint64 session, const QString& sql);
-
 private:
     enum class State { Closed, Open, Lost };
     struct Close {
@@ -60,7 +50,6 @@ private:
     std::unique_ptr<st_mysql, Close> m_handle;
     ConnectionProfile m_profile;
     State m_state = State::Closed;
-    quint64 m_lastSession = 0;
 };
 
 } // namespace orvane

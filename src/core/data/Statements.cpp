@@ -20,6 +20,12 @@ constexpr QStringView kListHead = u"SELECT *,CONCAT(date, ' ',DATE_FORMAT(time,'
                                   u"(SELECT item FROM result R WHERE R.Id=A.result1) resultStr1,"
                                   u"(SELECT item FROM result R WHERE R.Id=A.result2) resultStr2 ";
 
+// A note's version: its length and hash, computed by the server over the
+// stored bytes (a binary comparison, where the column's collation would
+// ignore case and trailing blanks), short whatever the note's size; empty for
+// a NULL note.
+const QString kNoteVersion = QStringLiteral("IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'')");
+
 } // namespace
 
 Statement managerLookup(Connection& c, const QString& id, const QString& password)
@@ -48,16 +54,24 @@ Statement list(Connection& c, const QString& counsellorCode, bool unfinishedOnly
                  + substitute(u"FROM admit A WHERE uCode='%s'%s;", {c.escape(counsellorCode), filter}));
 }
 
-Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id)
+Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
+                       const QString& noteVersion)
 {
     // A NULL note is taken as empty, or CONCAT would drop the new entry.
     return plain(substitute(u"UPDATE admit SET result2=%d,done=%d,note=CONCAT(IFNULL(note,''),'/','%s') WHERE Id=%d",
-                            {qint64(result), qint64(done), c.escape(note), id}));
+                            {qint64(result), qint64(done), c.escape(note), id})
+                 + QStringLiteral(" AND ") + kNoteVersion + substitute(u"='%s'", {c.escape(noteVersion)}));
 }
 
 Statement doneUpdate(qint64 id)
 {
     return plain(substitute(u"UPDATE admit SET done=1 WHERE Id=%d", {id}));
+}
+
+Statement callRow(qint64 id)
+{
+    return plain(QStringLiteral("SELECT note,") + kNoteVersion
+                 + substitute(u" noteVersion,result2,done FROM admit WHERE Id=%d;", {id}));
 }
 
 } // namespace orvane::statements

@@ -23,8 +23,14 @@ namespace statements {
 [[nodiscard]] Statement phoneLookup(Connection& c, const QString& phone);
 [[nodiscard]] Statement resultChoice();
 [[nodiscard]] Statement list(Connection& c, const QString& counsellorCode, bool unfinishedOnly);
-[[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id);
+// Appends the note only while the call's note still has `noteVersion`, as
+// callRow read it: a statement sent twice, late or after another writer can
+// never land a second time or on a note it was not composed on.
+[[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
+                                     const QString& noteVersion);
 [[nodiscard]] Statement doneUpdate(qint64 id);
+// One call by its Id: note, noteVersion, result2 and done.
+[[nodiscard]] Statement callRow(qint64 id);
 
 } // namespace statements
 } // namespace orvane

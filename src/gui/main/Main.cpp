@@ -15,7 +15,6 @@
 #include "gui/main/ClickGate.h"
 #include "gui/main/Countdown.h"
 #include "gui/main/DetailPanel.h"
-#include "gui/main/KeptResultsReport.h"
 #include "gui/main/SignInContext.h"
 #include "gui/main/WriteMessages.h"
 #include "gui/main/WindowCloser.h"
@@ -52,7 +51,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
       // The kept results lie beside the settings file, in the working folder.
       m_kept(context.CurDir, platform::userStateFolder(), keptFileNameFor(QCoreApplication::applicationFilePath()),
              context.MyHost, context.MyUCode),
-      m_updates(C1, *Q1, m_kept, context.MyUCode), m_keptReport(std::make_unique<KeptResultsReport>(m_kept)),
+      m_writer(C1, *Q1, m_kept),
       m_model(new CallListModel(*Q1, this))
 {
     setObjectName(QStringLiteral("fmMain"));
@@ -124,7 +123,10 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
         if (Q1->isOpen() && rbViewAll->isChecked())
             QTimer::singleShot(0, this, [this] {
                 if (rbViewAll->isChecked())
-                    runHandler([this] { m_keptReport->reportGoneFrom(*Q1); });
+                    runHandler([this] {
+                        for (const WriteOutcome& settled : m_writer.settleUnlisted(*Q1))
+                            showOutcome(settled, WriteKind::Result);
+                    });
             });
         // New calls while the counsellor works elsewhere: the desktop's own
         // way of asking for attention (the taskbar entry flashes), nothing more.
@@ -222,8 +224,8 @@ void TfmMain::keyPressEvent(QKeyEvent* event)
 
 void TfmMain::FormShow()
 {
-    m_kept.load();
-    m_keptReport->reportFile();
+    for (const QString& text : loadReportTexts(m_kept.load()))
+        showMessage(text);
     try {
         C1.connect(ConnectionProfile::counselling(m_context.MyHost));
         QueryResult();
@@ -329,69 +331,42 @@ void TfmMain::bnWriteResultClick()
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
     const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
-    std::optional<AppError> failure;
-    try {
-        enterResult(id);
-    } catch (const AppError& error) {
-        failure = error;
-    }
-    // What the kept results' file could not do, before the write's own box
-    // (and never from inside an error's unwinding).
-    m_keptReport->reportFile();
-    if (failure)
-        throw *failure;
+    showOutcome(m_writer.enterResult(id, [this](const std::optional<ResultEntry>& offered) { return askResult(offered); }),
+                WriteKind::Result);
 }
 
-void TfmMain::enterResult(qint64 id)
+CallWriter::Answer TfmMain::askResult(const std::optional<ResultEntry>& offered)
 {
-    const CallUpdates::Recall recalled = m_updates.recall(id);
-    if (!recalled.callStillCurrent) {
-        showMessage(substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {id}));
-        return;
-    }
-    if (recalled.landed) {
-        // The box after a write whose outcome was not known asked for this
-        // press: the answer is that it had been saved.
-        showMessage(substitute(u"보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n%s", {recalled.landed->entry.note}));
-        return;
-    }
-    fmEditResult->setEntryToRestore(recalled.kept ? std::optional(recalled.kept->entry) : std::nullopt);
+    using Ending = CallWriter::Answer::Ending;
+    fmEditResult->setEntryToRestore(offered);
     const bool confirmed = fmEditResult->showModal() == ModalForm::mrOk;
-    const ResultEntry entry = fmEditResult->entry();
-    if (m_closeRequested) {
-        // The program is closing under the dialog: what was typed waits for
-        // the next start, or where no file takes it, in the recovered notes.
-        if ((!entry.note.isEmpty() || entry.choice != 0) && !m_updates.keep(id, entry))
-            (void)m_kept.recover(id, {entry, std::nullopt});
-        return;
-    }
-    if (!confirmed) {
-        if (recalled.kept)
-            m_updates.cancel(id, *recalled.kept);
-        return;
-    }
-    CallUpdates::Outcome outcome;
-    try {
-        outcome = m_updates.writeResult(id, entry, recalled.kept);
-    } catch (const WriteNotConfirmed& error) {
-        throw AppError(notConfirmedText(error, WriteKind::Result));
-    }
-    if (outcome == CallUpdates::Outcome::CallGone)
-        m_keptReport->reportGone(id);
+    // A close request under the dialog: what was typed waits for the next start.
+    const Ending ending = m_closeRequested ? Ending::Closing : confirmed ? Ending::Confirmed : Ending::Cancelled;
+    return {ending, fmEditResult->entry()};
 }
 
 void TfmMain::bnDoneClick()
 {
     const qint64 id = Q1->integer(u"Id");
     const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
-    CallUpdates::Outcome outcome;
-    try {
-        outcome = m_updates.markDone(id);
-    } catch (const WriteNotConfirmed& error) {
-        throw AppError(notConfirmedText(error, WriteKind::Done));
+    showOutcome(m_writer.markDone(id), WriteKind::Done);
+}
+
+void TfmMain::showOutcome(const WriteOutcome& outcome, WriteKind kind)
+{
+    const WriteMessage message = writeMessage(outcome, kind);
+    switch (message.box) {
+    case WriteMessage::Box::None:
+        return;
+    case WriteMessage::Box::Plain:
+        showMessage(message.text);
+        break;
+    case WriteMessage::Box::Error:
+        // The handler's guard shows it in the standard error box.
+        throw AppError(message.text);
     }
-    if (outcome == CallUpdates::Outcome::CallGone)
-        showMessage(substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {id}));
+    if (message.copyNote)
+        putOnClipboard(outcome.entry.note);
 }
 
 void TfmMain::WndUserMsg(quint32 message, quint64 wParam)

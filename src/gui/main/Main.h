@@ -1,8 +1,10 @@
 #pragma once
 
-#include "core/calls/CallUpdates.h"
+#include "core/calls/CallWriter.h"
+#include "core/calls/KeptEntries.h"
 #include "core/data/Connection.h"
 #include "core/data/SqlQuery.h"
+#include "gui/main/WriteMessages.h"
 
 #include <QWidget>
 
@@ -22,14 +24,13 @@ class CallListView;
 class Countdown;
 class ClickGate;
 class DetailPanel;
-class KeptResultsReport;
 class TfmEditResult;
 class WindowCloser;
 
 // The main window: the counsellor's call list, re-read every 60 seconds, and
 // the current call's details. It lays out its controls and wires them to the
 // classes that do the work: the list query owns the calls and the current
-// record, CallUpdates the record updates, the detail panel the copy texts.
+// record, CallWriter the record updates, the detail panel the copy texts.
 class TfmMain final : public QWidget {
     Q_OBJECT
 public:
@@ -66,8 +67,10 @@ private:
     void bnCopyLineClick();
     void bnWriteResultClick();
     void bnDoneClick();
-    // 결과입력's work for the call: the dialog, and the write.
-    void enterResult(qint64 id);
+    // The result dialog for CallWriter, offering a kept entry.
+    CallWriter::Answer askResult(const std::optional<ResultEntry>& offered);
+    // What became of a write: a box, or the standard error box (thrown).
+    static void showOutcome(const WriteOutcome& outcome, WriteKind kind);
 
     // Runs the list statement again, keeping the current call.
     void rerunList();
@@ -76,9 +79,8 @@ private:
     Connection C1;
     CallListQuery* Q1;
     SqlQuery Q1_Temp{C1};
-    KeptResults m_kept;
-    CallUpdates m_updates;
-    std::unique_ptr<KeptResultsReport> m_keptReport;
+    KeptEntries m_kept;
+    CallWriter m_writer;
     CallListModel* m_model;
 
     QLabel* lbCallTime;

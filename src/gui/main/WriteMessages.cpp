@@ -1,45 +1,142 @@
 #include "gui/main/WriteMessages.h"
 
-#include "core/calls/CallUpdates.h"
+#include "core/develop/Develop.h"
 
 namespace orvane {
 namespace {
 
+using Kind = WriteOutcome::Kind;
+
+QString failuresText(const QList<KeptFileError>& failures)
+{
+    QStringList lines;
+    for (const KeptFileError& failure : failures)
+        lines << keptFileErrorText(failure);
+    return lines.join(u'\n');
+}
+
 // Where the typed entry waits, for a result that did not land or may not have.
-QString whereTheEntryWaits(const WriteNotConfirmed& error, bool mayHaveLanded)
+QString whereTheEntryWaits(const WriteOutcome& outcome, bool mayHaveLanded)
 {
     const QString again =
         mayHaveLanded ? QStringLiteral("[결과입력]을 다시 눌러 주십시오. 이미 저장되었으면 다시 저장하지 않습니다.")
                       : QStringLiteral("[결과입력]을 다시 눌러 저장해 주십시오.");
-    if (!error.keepFailure())
+    if (outcome.kept.path || outcome.kept.failures.isEmpty())
         return QStringLiteral("입력하신 내용은 보관해 두었으니, 이 상담자료에서 ") + again;
     return QStringLiteral(
                "입력하신 내용을 파일에 보관하지 못해 프로그램을 닫으면 사라집니다. 닫기 전에 이 상담자료에서 ")
-           + again + u'\n' + *error.keepFailure();
+           + again + u'\n' + failuresText(outcome.kept.failures);
+}
+
+WriteMessage errorBox(const QString& what, const QString& reason)
+{
+    return {WriteMessage::Box::Error, what + QStringLiteral("\n\n") + reason, false};
+}
+
+WriteMessage resultMessage(const WriteOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case Kind::Written:
+    case Kind::Cancelled:
+    case Kind::KeptForLater:
+        return {};
+    case Kind::WrittenListNotRead:
+        return errorBox(QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다."), outcome.reason);
+    case Kind::NotWritten:
+        return errorBox(QStringLiteral("상담결과를 저장하지 못했습니다.\n") + whereTheEntryWaits(outcome, false),
+                        outcome.contended
+                            ? QStringLiteral("다른 곳에서 이 상담자료의 메모를 계속 고치고 있어 덧붙이지 못했습니다.")
+                            : outcome.reason);
+    case Kind::NotKnown:
+        return errorBox(QStringLiteral("상담결과가 저장되었는지 확인하지 못했습니다.\n")
+                            + whereTheEntryWaits(outcome, true),
+                        outcome.reason);
+    case Kind::CallGone:
+        if (outcome.recovered.path)
+            return {WriteMessage::Box::Plain,
+                    substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 "
+                               u"다음 파일에 옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다.\n%s\n\n%s",
+                               {outcome.id, *outcome.recovered.path, outcome.entry.note}),
+                    true};
+        return {WriteMessage::Box::Plain,
+                substitute(u"상담자료[%d]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 파일에도 옮겨 두지 "
+                           u"못해 보관된 채로 남겨 둡니다. 확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n%s\n\n%s",
+                           {outcome.id, failuresText(outcome.recovered.failures), outcome.entry.note}),
+                true};
+    case Kind::AlreadyWritten:
+        // The box after a write whose outcome was not known asked for this
+        // press: the answer is that it had been saved.
+        return {WriteMessage::Box::Plain,
+                substitute(u"보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n%s", {outcome.entry.note}), false};
+    case Kind::NotListed:
+        return {WriteMessage::Box::Plain,
+                substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.",
+                           {outcome.id}),
+                false};
+    case Kind::NotOpened:
+        return {WriteMessage::Box::Error, outcome.reason, false};
+    }
+    return {};
+}
+
+WriteMessage doneMessage(const WriteOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case Kind::WrittenListNotRead:
+        return errorBox(QStringLiteral("완료처리는 되었습니다. 목록을 다시 읽지 못했습니다."), outcome.reason);
+    case Kind::NotWritten:
+        return errorBox(QStringLiteral("완료처리를 하지 못했습니다."), outcome.reason);
+    case Kind::NotKnown:
+        return errorBox(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 읽어 확인해 주십시오."),
+                        outcome.reason);
+    case Kind::CallGone:
+        return {WriteMessage::Box::Plain,
+                substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {outcome.id}), false};
+    default:
+        return {};
+    }
 }
 
 } // namespace
 
-QString notConfirmedText(const WriteNotConfirmed& error, WriteKind kind)
+WriteMessage writeMessage(const WriteOutcome& outcome, WriteKind kind)
 {
-    const bool result = kind == WriteKind::Result;
-    QString what;
-    switch (error.landed()) {
-    case WriteNotConfirmed::Landed::Yes:
-        what = result ? QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다.")
-                      : QStringLiteral("완료처리는 되었습니다. 목록을 다시 읽지 못했습니다.");
-        break;
-    case WriteNotConfirmed::Landed::No:
-        what = result ? QStringLiteral("상담결과를 저장하지 못했습니다.\n") + whereTheEntryWaits(error, false)
-                      : QStringLiteral("완료처리를 하지 못했습니다.");
-        break;
-    case WriteNotConfirmed::Landed::Unknown:
-        what = result
-                   ? QStringLiteral("상담결과가 저장되었는지 확인하지 못했습니다.\n") + whereTheEntryWaits(error, true)
-                   : QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 읽어 확인해 주십시오.");
+    return kind == WriteKind::Result ? resultMessage(outcome) : doneMessage(outcome);
+}
+
+QString keptFileErrorText(const KeptFileError& error)
+{
+    switch (error.cause) {
+    case KeptFileError::Cause::Permission:
+        return QStringLiteral("%1: 파일을 만들거나 고칠 권한이 없습니다.").arg(error.path);
+    case KeptFileError::Cause::DiskFull:
+        return QStringLiteral("%1: 디스크에 남은 공간이 없습니다.").arg(error.path);
+    case KeptFileError::Cause::Locked:
+        return QStringLiteral("%1: 이 컴퓨터에서 실행 중인 다른 Orvane Viewer가 쓰고 있습니다.").arg(error.path);
+    case KeptFileError::Cause::Damaged:
+        return QStringLiteral("%1: 내용을 읽을 수 없는 파일이라 고치지 않았습니다.").arg(error.path);
+    case KeptFileError::Cause::Other:
         break;
     }
-    return what + QStringLiteral("\n\n") + error.text();
+    return QStringLiteral("%1: %2").arg(error.path, error.detail);
+}
+
+QStringList loadReportTexts(const KeptEntries::LoadReport& report)
+{
+    QStringList texts;
+    if (report.movedAside)
+        texts << QStringLiteral("보관된 상담결과 파일을 읽을 수 없어 다음 위치로 옮겨 두었습니다. 관리자에게 알려 "
+                                "주십시오.\n")
+                     + *report.movedAside;
+    if (report.unreadable > 0 && report.recovered.path)
+        texts << substitute(u"보관된 상담결과 중 읽을 수 없는 %d건을 다음 파일에 옮겨 두었습니다. 관리자에게 알려 "
+                            u"주십시오.\n%s",
+                            {qint64(report.unreadable), *report.recovered.path});
+    if (!report.recovered.path && !report.recovered.failures.isEmpty())
+        texts << QStringLiteral("보관된 상담결과 중 읽을 수 없는 것을 파일에 옮겨 두지 못했습니다. 관리자에게 알려 "
+                                "주십시오.\n")
+                     + failuresText(report.recovered.failures);
+    return texts;
 }
 
 } // namespace orvane

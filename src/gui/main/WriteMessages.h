@@ -1,15 +1,34 @@
 #pragma once
 
+#include "core/calls/CallWriter.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
-class WriteNotConfirmed;
-
-// What the counsellor is told when a write did not end written and re-read:
-// first what became of it (saved, not saved, or not known) and of what was
-// typed, then an empty line and the error's own text.
 enum class WriteKind { Result, Done };
-[[nodiscard]] QString notConfirmedText(const WriteNotConfirmed& error, WriteKind kind);
+
+// What the counsellor is told of a write: first what became of it (saved,
+// not saved, or not known) and of what was typed, then an empty line and the
+// error's own text.
+struct WriteMessage {
+    enum class Box {
+        None,
+        Plain, // a plain message box
+        Error, // the standard error box
+    };
+    Box box = Box::None;
+    QString text;
+    bool copyNote = false; // the entry's note goes on the clipboard once the box is closed
+
+    friend bool operator==(const WriteMessage&, const WriteMessage&) = default;
+};
+
+[[nodiscard]] WriteMessage writeMessage(const WriteOutcome& outcome, WriteKind kind);
+// Which file, and why it took no change.
+[[nodiscard]] QString keptFileErrorText(const KeptFileError& error);
+// What the start found in the kept files, a box each.
+[[nodiscard]] QStringList loadReportTexts(const KeptEntries::LoadReport& report);
 
 } // namespace orvane

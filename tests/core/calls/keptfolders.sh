@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Runs tst_keptresults in namespaces of its own (a mount namespace among
+# Runs tst_keptentries in namespaces of its own (a mount namespace among
 # them), with a folder that takes no new file (a read-only file system holding
 # a kept file from before) and a small disk that fills up. However this script
 # ends, the mounts go with the namespace.
 #
-#   keptfolders.sh PATH-OF-tst_keptresults
+#   keptfolders.sh PATH-OF-tst_keptentries
 #
 # Exit code 77 (ctest's skip) when this machine cannot make the namespaces.
 set -euo pipefail
 
 if (($# != 1)); then
-    echo "usage: $0 PATH-OF-tst_keptresults" >&2
+    echo "usage: $0 PATH-OF-tst_keptentries" >&2
     exit 2
 fi
 binary="$1"

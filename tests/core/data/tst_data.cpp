@@ -9,6 +9,7 @@
 
 #include <mysql.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
@@ -67,6 +68,12 @@ private:
     }
 
     QString storedNote(qint64 id) { return stored(id, "note"); }
+    // The note's version as the write path reads it just before an append.
+    static QString noteVersion(qint64 id)
+    {
+        const ResultSet row = counsellingDb().query(statements::callRow(id).text);
+        return row.text(0, row.column(u"noteVersion"));
+    }
 
 private slots:
     void init() { clearCounselling(); }
@@ -98,16 +105,39 @@ private slots:
     {
         QFETCH(QString, text);
         const qint64 id = insertCall(QString());
-        const Statement update = statements::resultUpdate(counsellingDb(), 1, 0, text, id);
+        const Statement update = statements::resultUpdate(counsellingDb(), 1, 0, text, id, noteVersion(id));
         QCOMPARE(counsellingDb().execute(update.text), quint64(1));
+        QCOMPARE(storedNote(id), u'/' + text);
+        // The same statement again finds the note changed: it appends nothing.
+        QCOMPARE(counsellingDb().execute(update.text), quint64(0));
         QCOMPARE(storedNote(id), u'/' + text);
     }
 
     void nullNoteTakesTheEntry()
     {
         const qint64 id = insert(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,note) VALUES('U1',NULL)"));
-        counsellingDb().execute(statements::resultUpdate(counsellingDb(), 3, 1, QStringLiteral("첫 메모"), id).text);
+        const QString version = noteVersion(id);
+        QCOMPARE(version, QString());
+        counsellingDb().execute(
+            statements::resultUpdate(counsellingDb(), 3, 1, QStringLiteral("첫 메모"), id, version).text);
         QCOMPARE(storedNote(id), QStringLiteral("/첫 메모"));
+    }
+
+    void theNoteVersionIsItsBytes()
+    {
+        // The column's collation takes these notes for equal; the append
+        // does not: a note edited in case or trailing blanks is another.
+        const qint64 id = insertCall(QStringLiteral("/Abc"));
+        const QString version = noteVersion(id);
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/abc ' WHERE Id=%1").arg(id));
+        QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT note='/Abc' FROM admit WHERE Id=%1").arg(id)),
+                 QStringLiteral("1"));
+        QCOMPARE(counsellingDb().execute(
+                     statements::resultUpdate(counsellingDb(), 1, 0, QStringLiteral("뒤"), id, version).text),
+                 quint64(0));
+        QCOMPARE(storedNote(id), QStringLiteral("/abc "));
+        QVERIFY(noteVersion(id) != version);
+        QCOMPARE(noteVersion(id), QStringLiteral("5:") + QCryptographicHash::hash("/abc ", QCryptographicHash::Sha256).toHex());
     }
 
     void unencodableTextIsRefusedBeforeSending()
@@ -116,7 +146,7 @@ private slots:
         const QString emoji = QStringLiteral("메모 😀 끝");
         QCOMPARE(codec::firstUnencodable(emoji), std::optional<QString>(QStringLiteral("😀")));
         try {
-            (void)statements::resultUpdate(counsellingDb(), 1, 1, emoji, id);
+            (void)statements::resultUpdate(counsellingDb(), 1, 1, emoji, id, QString());
             QFAIL("an emoji was accepted");
         } catch (const UnencodableTextError& error) {
             QCOMPARE(error.character(), QStringLiteral("😀"));

@@ -1,10 +1,10 @@
-// The kept results' files on their own, no server: entries kept, found and
-// dropped by their content; a working folder that takes no new file; a full
-// disk; locks that are no locks; entries that cannot be read; the recovered
-// notes. Run by keptfolders.sh, which gives it a read-only folder and a small
-// disk in a mount namespace of its own (ORVANE_TEST_READONLY_FOLDER,
-// ORVANE_TEST_SMALL_FOLDER).
-#include "core/calls/KeptResults.h"
+// The kept entries' files on their own, no server: entries kept, found and
+// dropped by their key; a working folder that takes no new file or no change;
+// a full disk; locks that are no locks; entries that cannot be read; the
+// recovered notes. Run by keptfolders.sh, which gives it a read-only folder
+// and a small disk in a mount namespace of its own
+// (ORVANE_TEST_READONLY_FOLDER, ORVANE_TEST_SMALL_FOLDER).
+#include "core/calls/KeptEntries.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -27,9 +27,17 @@ const QString kFile = QStringLiteral("OrvaneViewer.kept");
 // The server an entry is kept for: a key here, never reached.
 const QString kServer = QStringLiteral("counselling.example");
 
-KeptResult entry(const QString& note, int choice = 2)
+KeptEntry entry(const QString& note, int choice = 2)
 {
-    return {{note, choice, false}, QStringLiteral("/전")};
+    return {KeptEntries::newKey(), {note, choice, false}, QStringLiteral("/전")};
+}
+
+QList<KeptFileError::Cause> causes(const KeptEntries::Placed& placed)
+{
+    QList<KeptFileError::Cause> all;
+    for (const KeptFileError& failure : placed.failures)
+        all << failure.cause;
+    return all;
 }
 
 QJsonObject json(const QString& counsellor, const QJsonValue& id, const QString& note)
@@ -55,19 +63,19 @@ QString folderFromEnvironment(const char* name)
 
 } // namespace
 
-class tst_keptresults final : public QObject {
+class tst_keptentries final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString m_working;
     QString m_state;
 
-    [[nodiscard]] KeptResults store(const QString& working, const QString& state,
+    [[nodiscard]] KeptEntries store(const QString& working, const QString& state,
                                     const QString& counsellor = QStringLiteral("C01")) const
     {
-        return KeptResults(working, state, kFile, kServer, counsellor);
+        return KeptEntries(working, state, kFile, kServer, counsellor);
     }
-    [[nodiscard]] KeptResults store() const { return store(m_working, m_state); }
+    [[nodiscard]] KeptEntries store() const { return store(m_working, m_state); }
 
 private slots:
     void init()
@@ -80,21 +88,21 @@ private slots:
 
     void aStaleCopyDropsOnlyWhatItWasOffered()
     {
-        KeptResults mine = store();
-        KeptResults other = store(); // another copy in the same folder
-        const KeptResult first = entry(QStringLiteral("처음 메모"));
-        QVERIFY(mine.keep(7, first));
+        KeptEntries mine = store();
+        KeptEntries other = store(); // another copy in the same folder
+        const KeptEntry first = entry(QStringLiteral("처음 메모"));
+        QVERIFY(mine.keep(7, first).path);
         QCOMPARE(other.find(7), first);
         // The other copy keeps a newer entry for the call; this copy then
         // cancels the offer it had.
-        const KeptResult newer = entry(QStringLiteral("고친 메모"), 3);
-        QVERIFY(other.keep(7, newer));
-        mine.drop(7, first);
+        const KeptEntry newer = entry(QStringLiteral("고친 메모"), 3);
+        QVERIFY(other.keep(7, newer).path);
+        mine.drop(7, first.key);
         QCOMPARE(mine.find(7), newer);
 #ifndef _WIN32
         QCOMPARE(modeOf(QDir(m_working).filePath(kFile)), 0600);
 #endif
-        other.drop(7, newer);
+        other.drop(7, newer.key);
         QVERIFY(!mine.find(7));
         QVERIFY(!QFile::exists(QDir(m_working).filePath(kFile))); // gone with its last entry
     }
@@ -107,12 +115,12 @@ private slots:
         QJsonObject older = json(QStringLiteral("C01"), QStringLiteral("7"), QStringLiteral("처음 것"));
         older.insert(QStringLiteral("keptAt"), QStringLiteral("2026-01-01T00:00:00.000Z"));
         writeFile(QDir(m_state).filePath(kFile), keptFile({older}));
-        KeptResults kept = store();
-        const KeptResult edited = entry(QStringLiteral("고친 것"));
-        QVERIFY(kept.keep(7, edited));
+        KeptEntries kept = store();
+        const KeptEntry edited = entry(QStringLiteral("고친 것"));
+        QVERIFY(kept.keep(7, edited).path);
         QCOMPARE(kept.find(7), edited);
         // It landed and goes: the older one must not come back.
-        kept.drop(7, edited);
+        kept.drop(7, edited.key);
         QCOMPARE(kept.find(7), std::nullopt);
         QVERIFY(!QFile::exists(QDir(m_state).filePath(kFile)));
     }
@@ -123,23 +131,21 @@ private slots:
         // open (another person's in a shared folder): not damage.
         const QString path = QDir(m_working).filePath(kFile);
         QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
-        KeptResults kept = store();
-        kept.load();
-        QCOMPARE(kept.takeMovedAside(), std::nullopt);
+        KeptEntries kept = store();
+        QCOMPARE(kept.load().movedAside, std::nullopt);
         QVERIFY(kept.ids().isEmpty());
-        QVERIFY(kept.keep(3, entry(QStringLiteral("메모"))));
+        const KeptEntry memo = entry(QStringLiteral("메모"));
+        QCOMPARE(kept.keep(3, memo).path, QDir(m_state).filePath(kFile)); // it went to the state folder
         QVERIFY(QFileInfo(path).isDir() && QFileInfo::exists(path + QStringLiteral("/inside")));
-        QVERIFY(QFile::exists(QDir(m_state).filePath(kFile))); // it went to the state folder
-        QCOMPARE(store().find(3), entry(QStringLiteral("메모")));
+        QCOMPARE(store().find(3), memo);
     }
 
     void damagedFileIsMovedAside()
     {
         const QString path = QDir(m_working).filePath(kFile);
         writeFile(path, "{ not what the program writes");
-        KeptResults kept = store();
-        kept.load();
-        const std::optional<QString> aside = kept.takeMovedAside();
+        KeptEntries kept = store();
+        const std::optional<QString> aside = kept.load().movedAside;
         QVERIFY(aside);
         QCOMPARE(readFile(*aside), QByteArray("{ not what the program writes"));
         QVERIFY(!QFile::exists(path));
@@ -168,10 +174,12 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
         }
-        KeptResults kept = store();
-        QVERIFY(kept.keep(3, entry(QStringLiteral("메모"))));
-        QCOMPARE(kept.takeFileError(), std::nullopt);
-        QCOMPARE(store().find(3), entry(QStringLiteral("메모")));
+        KeptEntries kept = store();
+        const KeptEntry memo = entry(QStringLiteral("메모"));
+        const KeptEntries::Placed placed = kept.keep(3, memo);
+        QVERIFY(placed.path);
+        QVERIFY(placed.failures.isEmpty());
+        QCOMPARE(store().find(3), memo);
     }
 
     void aLockHeldByAnotherRunningCopyIsNamed()
@@ -181,17 +189,18 @@ private slots:
         QLockFile working(QDir(m_working).filePath(kFile + QStringLiteral(".lock")));
         QLockFile state(QDir(m_state).filePath(kFile + QStringLiteral(".lock")));
         QVERIFY(working.tryLock(0) && state.tryLock(0));
-        KeptResults kept = store();
-        QVERIFY(!kept.keep(5, entry(QStringLiteral("둘 다 잠김"))));
+        KeptEntries kept = store();
+        const KeptEntry both = entry(QStringLiteral("둘 다 잠김"));
+        const KeptEntries::Placed placed = kept.keep(5, both);
+        QVERIFY(!placed.path);
         QVERIFY(working.isLocked() && state.isLocked());
-        const QString error = kept.takeFileError().value_or(QString());
-        QCOMPARE(error.count(QStringLiteral("실행 중인 다른 Orvane Viewer가 쓰고 있습니다")), 2);
+        QCOMPARE(causes(placed), (QList{KeptFileError::Cause::Locked, KeptFileError::Cause::Locked}));
         // Held in memory meanwhile, so it is not lost while the program runs.
-        QCOMPARE(kept.find(5), entry(QStringLiteral("둘 다 잠김")));
+        QCOMPARE(kept.find(5), both);
         // Once a file takes it, it is there and no longer only in memory.
         working.unlock();
-        QVERIFY(kept.keep(5, entry(QStringLiteral("둘 다 잠김"))));
-        QCOMPARE(store().find(5), entry(QStringLiteral("둘 다 잠김")));
+        QVERIFY(kept.keep(5, both).path);
+        QCOMPARE(store().find(5), both);
     }
 
     void entriesThatCannotBeReadAreHandedOverOnce()
@@ -205,27 +214,24 @@ private slots:
                                               {QStringLiteral("counsellor"), QStringLiteral("C01")},
                                               {QStringLiteral("id"), QStringLiteral("13")}},
                                   others}));
-        KeptResults kept = store();
-        kept.load();
-        const std::optional<KeptResults::Recovered> recovered = kept.takeRecovered();
-        QVERIFY(recovered);
-        QCOMPARE(recovered->count, 3);
-        const QString text = QString::fromUtf8(readFile(recovered->path));
+        KeptEntries kept = store();
+        const KeptEntries::LoadReport report = kept.load();
+        QVERIFY(report.recovered.path);
+        QCOMPARE(report.unreadable, 3);
+        const QString text = QString::fromUtf8(readFile(*report.recovered.path));
         QVERIFY2(text.contains(QStringLiteral("숫자 Id의 메모")) && text.contains(QStringLiteral("글자 Id의 메모")),
                  qPrintable(text));
         QCOMPARE(kept.ids(), QList<qint64>{21});
         // Another counsellor's entries are not this program's to judge.
         QVERIFY(readFile(path).contains(QStringLiteral("남의 메모").toUtf8()));
-        KeptResults again = store();
-        again.load();
-        QVERIFY(!again.takeRecovered());
+        QCOMPARE(store().load().unreadable, 0);
     }
 
     void recoveredNotesAreAppendedForAPersonToRead()
     {
-        KeptResults kept = store();
-        const std::optional<QString> first = kept.recover(31, {{QStringLiteral("첫 메모\r\n둘째 줄"), 2, true}, {}});
-        const std::optional<QString> second = kept.recover(32, {{QStringLiteral("다음 메모"), 4, false}, {}});
+        KeptEntries kept = store();
+        const std::optional<QString> first = kept.recover(31, {QStringLiteral("첫 메모\r\n둘째 줄"), 2, true}).path;
+        const std::optional<QString> second = kept.recover(32, {QStringLiteral("다음 메모"), 4, false}).path;
         QVERIFY(first);
         QCOMPARE(second, first);
         QCOMPARE(*first, QDir(m_working).filePath(QStringLiteral("OrvaneViewer.recovered.txt")));
@@ -248,25 +254,52 @@ private slots:
         if (readOnly.isEmpty())
             QSKIP("needs keptfolders.sh's read-only folder");
         // The folder holds an entry from before it became read-only.
-        KeptResults kept = store(readOnly, m_state);
-        kept.load();
-        QCOMPARE(kept.takeFileError(), std::nullopt); // nothing waits to be written: nothing to say
+        KeptEntries kept = store(readOnly, m_state);
+        const KeptEntries::LoadReport report = kept.load(); // nothing waits to be written: nothing to say
+        QVERIFY(!report.movedAside && report.unreadable == 0 && report.recovered.failures.isEmpty());
         QCOMPARE(kept.ids(), QList<qint64>{7});
-        QVERIFY(kept.keep(8, entry(QStringLiteral("새 메모"))));
-        QCOMPARE(kept.takeFileError(), std::nullopt);
-        QVERIFY(QFile::exists(QDir(m_state).filePath(kFile)));
+        const KeptEntry fresh = entry(QStringLiteral("새 메모"));
+        QCOMPARE(kept.keep(8, fresh).path, QDir(m_state).filePath(kFile));
 #ifndef _WIN32
         QCOMPARE(modeOf(m_state), 0700);
 #endif
         // Another start finds both, each where it lies.
-        KeptResults again = store(readOnly, m_state);
+        KeptEntries again = store(readOnly, m_state);
         QCOMPARE(again.ids(), (QList<qint64>{7, 8}));
-        QCOMPARE(again.find(8), entry(QStringLiteral("새 메모")));
+        QCOMPARE(again.find(8), fresh);
         // A newer entry for the old call goes to the state folder and is the one found.
-        QVERIFY(again.keep(7, entry(QStringLiteral("고친 메모"))));
-        QCOMPARE(store(readOnly, m_state).find(7), entry(QStringLiteral("고친 메모")));
-        QVERIFY(again.recover(9, entry(QStringLiteral("되찾은 메모"))));
+        const KeptEntry edited = entry(QStringLiteral("고친 메모"));
+        QVERIFY(again.keep(7, edited).path);
+        QCOMPARE(store(readOnly, m_state).find(7), edited);
+        QVERIFY(again.recover(9, edited.entry).path);
         QVERIFY(QFile::exists(QDir(m_state).filePath(QStringLiteral("OrvaneViewer.recovered.txt"))));
+    }
+
+    void aFolderThatTakesNoChangeNeverOffersWhatIsDoneWith()
+    {
+        const QString readOnly = folderFromEnvironment("ORVANE_TEST_READONLY_FOLDER");
+        if (readOnly.isEmpty())
+            QSKIP("needs keptfolders.sh's read-only folder");
+        // The entry in the read-only folder landed and is dropped: the file
+        // keeps it, yet it is never offered again, by this copy or the next.
+        KeptEntries kept = store(readOnly, m_state);
+        const std::optional<KeptEntry> old = kept.find(7);
+        QVERIFY(old);
+        kept.drop(7, old->key);
+        QCOMPARE(kept.find(7), std::nullopt);
+        QCOMPARE(store(readOnly, m_state).find(7), std::nullopt);
+        QVERIFY(store(readOnly, m_state).ids().isEmpty());
+
+        // Replaced by a changed entry that then lands: the superseded text
+        // does not come back either.
+        const QString otherState = m_state + QStringLiteral("-2");
+        KeptEntries second = store(readOnly, otherState);
+        const KeptEntry changed = entry(QStringLiteral("고친 메모"));
+        QCOMPARE(second.keep(7, changed).path, QDir(otherState).filePath(kFile));
+        QCOMPARE(second.find(7), changed);
+        second.drop(7, changed.key);
+        QCOMPARE(second.find(7), std::nullopt);
+        QCOMPARE(store(readOnly, otherState).find(7), std::nullopt);
     }
 
     void aFullDiskLeavesTheFileAsItWasAndSaysSo_data()
@@ -288,32 +321,30 @@ private slots:
         const QString state = folder + QStringLiteral("/state");
         QVERIFY(QDir().mkpath(working));
         const auto emptied = qScopeGuard([&] { QDir(folder).removeRecursively(); });
-        KeptResults kept = store(working, state);
-        QVERIFY(kept.keep(1, entry(QStringLiteral("먼저 남긴 메모"))));
+        KeptEntries kept = store(working, state);
+        QVERIFY(kept.keep(1, entry(QStringLiteral("먼저 남긴 메모"))).path);
         const QByteArray before = readFile(QDir(working).filePath(kFile));
         if (fillFirst) {
             // A few kilobytes left: the entry's file fits a write buffer.
             const qint64 left = QStorageInfo(working).bytesAvailable();
             writeFile(folder + QStringLiteral("/filler"), QByteArray(left - 4096, 'x'));
         }
-        const KeptResult large = entry(QString(noteLength, u'가'));
-        QVERIFY(!kept.keep(2, large));
-        const QString error = kept.takeFileError().value_or(QString());
-        QVERIFY2(error.contains(QStringLiteral("디스크에 남은 공간이 없습니다")), qPrintable(error));
+        const KeptEntry large = entry(QString(noteLength, u'가'));
+        const KeptEntries::Placed placed = kept.keep(2, large);
+        QVERIFY(!placed.path);
+        QVERIFY(causes(placed).contains(KeptFileError::Cause::DiskFull));
         // The file before stays whole, and no piece of the new one is left.
         QCOMPARE(readFile(QDir(working).filePath(kFile)), before);
         QCOMPARE(QDir(working).entryList(QDir::Files), (QStringList{kFile}));
-        KeptResults again = store(working, state);
-        again.load();
-        QCOMPARE(again.takeMovedAside(), std::nullopt);
+        QCOMPARE(store(working, state).load().movedAside, std::nullopt);
         QCOMPARE(store(working, state).ids(), QList<qint64>{1});
         // Held in memory while the program runs.
         QCOMPARE(kept.find(2), large);
         // The recovered notes are not left cut off either.
-        QVERIFY(!kept.recover(2, large));
+        QVERIFY(!kept.recover(2, large.entry).path);
         QVERIFY(readFile(QDir(working).filePath(QStringLiteral("OrvaneViewer.recovered.txt"))).size() < 100);
     }
 };
 
-QTEST_GUILESS_MAIN(tst_keptresults)
-#include "tst_keptresults.moc"
+QTEST_GUILESS_MAIN(tst_keptentries)
+#include "tst_keptentries.moc"

@@ -1,0 +1,287 @@
+#include "core/calls/CallWriter.h"
+
+#include "core/calls/CallListQuery.h"
+#include "core/data/DbError.h"
+#include "core/data/Statements.h"
+
+#include <QThread>
+
+#include <mysqld_error.h>
+
+namespace orvane {
+namespace {
+
+using Kind = WriteOutcome::Kind;
+
+// How many times one write is sent, at most: again after a lost answer (the
+// read before it decides whether that one landed), after a certification
+// conflict or lock wait that rolled it back, or after the note changed
+// between its read and its write.
+constexpr int kMaxSends = 3;
+
+// A cluster's certification conflict, or a lock wait that timed out: the
+// statement was rolled back whole.
+bool rolledBack(const DbError& error)
+{
+    return error.code() == ER_LOCK_DEADLOCK || error.code() == ER_LOCK_WAIT_TIMEOUT;
+}
+
+WriteOutcome outcomeOf(Kind kind, qint64 id, const ResultEntry& entry = {}, const QString& reason = {})
+{
+    WriteOutcome outcome;
+    outcome.kind = kind;
+    outcome.id = id;
+    outcome.entry = entry;
+    outcome.reason = reason;
+    return outcome;
+}
+
+} // namespace
+
+CallWriter::CallWriter(Connection& connection, CallListQuery& list, KeptEntries& kept)
+    : m_connection(connection), m_list(list), m_kept(kept), m_command(connection)
+{
+}
+
+WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
+{
+    const std::optional<KeptEntry> offered = m_kept.find(id);
+    if (offered) {
+        // The list read again first, so that what is offered is for the call
+        // as it stands, and not for one that left the list.
+        try {
+            m_list.refresh();
+            if (m_list.integer(u"Id") != id)
+                return outcomeOf(Kind::NotListed, id, offered->entry);
+            if (offered->composedOn) {
+                const std::optional<CallRow> row = readRow(id, false);
+                if (!row)
+                    return reread(callGone(id, *offered));
+                if (resultLanded(*row, offered->entry, *offered->composedOn)) {
+                    m_kept.drop(id, offered->key);
+                    return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
+                }
+            }
+        } catch (const std::exception& error) {
+            return outcomeOf(Kind::NotOpened, id, offered->entry, errorText(error));
+        }
+    }
+
+    const Answer answer = dialog(offered ? std::optional(offered->entry) : std::nullopt);
+    const bool asOffered = offered && answer.entry == offered->entry;
+    switch (answer.ending) {
+    case Answer::Ending::Closing: {
+        // What was typed waits for the next start; where no file takes it,
+        // it is written down in the recovered notes.
+        WriteOutcome closing = outcomeOf(Kind::KeptForLater, id, answer.entry);
+        if (asOffered || (answer.entry.note.isEmpty() && answer.entry.choice == 0))
+            return closing;
+        closing.kept = m_kept.keep(id, {KeptEntries::newKey(), answer.entry, std::nullopt});
+        if (!closing.kept.path)
+            closing.recovered = m_kept.recover(id, answer.entry);
+        return closing;
+    }
+    case Answer::Ending::Cancelled:
+        if (offered)
+            m_kept.drop(id, offered->key);
+        return outcomeOf(Kind::Cancelled, id);
+    case Answer::Ending::Confirmed:
+        break;
+    }
+    // Kept before anything is sent: whatever happens to the program from here
+    // on, the entry survives until it is known to have landed.
+    if (asOffered)
+        return sendResult(id, *offered, m_kept.update(id, *offered));
+    const KeptEntry entry{KeptEntries::newKey(), answer.entry, std::nullopt};
+    return sendResult(id, entry, m_kept.keep(id, entry));
+}
+
+WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
+{
+    const auto failed = [&](Kind kind, const QString& reason) {
+        WriteOutcome outcome = outcomeOf(kind, id, entry.entry, reason);
+        outcome.kept = placed;
+        // When not even the row could be read after a lost answer, the list
+        // cannot be either.
+        return kind == Kind::NotKnown ? outcome : reread(outcome);
+    };
+    // An answer lost since the row was last read: that statement may have
+    // landed, and only a read tells.
+    bool lostUnread = false;
+    QString reason;
+    for (int sends = 0;; ++sends) {
+        std::optional<CallRow> row;
+        try {
+            row = readRow(id, lostUnread);
+        } catch (const std::exception& error) {
+            return failed(lostUnread ? Kind::NotKnown : Kind::NotWritten, errorText(error));
+        }
+        lostUnread = false;
+        if (!row)
+            return reread(callGone(id, entry));
+        if (entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn)) {
+            m_kept.drop(id, entry.key);
+            return reread(outcomeOf(Kind::Written, id, entry.entry));
+        }
+        if (sends == kMaxSends) {
+            WriteOutcome outcome = failed(Kind::NotWritten, reason);
+            outcome.contended = reason.isEmpty();
+            return outcome;
+        }
+        if (!entry.composedOn) {
+            // The note it is decided against from now on, kept before the
+            // first send.
+            entry.composedOn = row->note;
+            placed = m_kept.update(id, entry);
+        }
+        try {
+            m_command.setStatement(statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,
+                                                            entry.entry.note, id, row->noteVersion));
+            if (m_command.execute() > 0) {
+                m_kept.drop(id, entry.key);
+                return reread(outcomeOf(Kind::Written, id, entry.entry));
+            }
+            // Nothing matched: the note changed since it was read (or the
+            // call went). The next read tells which, and whether this entry
+            // is in it after all (an earlier statement of it, left waiting,
+            // may have landed first).
+            reason.clear();
+        } catch (const DbError& error) {
+            reason = error.text();
+            if (error.connectionLost()) {
+                lostUnread = true;
+                continue;
+            }
+            if (rolledBack(error))
+                continue;
+            // Refused: it did not land.
+            return failed(Kind::NotWritten, reason);
+        } catch (const std::exception& error) {
+            // Not sent: a note the server cannot hold, or a session that could
+            // not be had to compose it.
+            return failed(Kind::NotWritten, errorText(error));
+        }
+    }
+}
+
+WriteOutcome CallWriter::markDone(qint64 id)
+{
+    // Setting done to 1 twice does no harm, so after a lost answer the call's
+    // row decides and, where it is not done, the mark is sent again.
+    bool lostUnread = false;
+    QString reason;
+    for (int sends = 0;; ++sends) {
+        if (lostUnread) {
+            std::optional<CallRow> row;
+            try {
+                row = readRow(id, true);
+            } catch (const std::exception& error) {
+                return outcomeOf(Kind::NotKnown, id, {}, errorText(error));
+            }
+            lostUnread = false;
+            if (!row)
+                return reread(outcomeOf(Kind::CallGone, id));
+            if (row->done == 1)
+                return reread(outcomeOf(Kind::Written, id));
+        }
+        if (sends == kMaxSends)
+            return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
+        try {
+            m_command.setStatement(statements::doneUpdate(id));
+            // Found rows: a call already done still matches.
+            return reread(outcomeOf(m_command.execute() > 0 ? Kind::Written : Kind::CallGone, id));
+        } catch (const DbError& error) {
+            reason = error.text();
+            if (error.connectionLost()) {
+                lostUnread = true;
+                continue;
+            }
+            if (rolledBack(error))
+                continue;
+            return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
+        }
+    }
+}
+
+QList<WriteOutcome> CallWriter::settleUnlisted(const CallListQuery& allCalls)
+{
+    QList<WriteOutcome> settled;
+    if (!allCalls.isOpen())
+        return settled;
+    for (const qint64 id : m_kept.ids()) {
+        const std::optional<KeptEntry> entry = m_kept.find(id);
+        if (allCalls.lists(id) || !entry)
+            continue;
+        std::optional<CallRow> row;
+        try {
+            row = readRow(id, false);
+        } catch (const std::exception&) {
+            continue; // asked again with the next list
+        }
+        if (row && entry->composedOn && resultLanded(*row, entry->entry, *entry->composedOn)) {
+            m_kept.drop(id, entry->key);
+            settled.append(outcomeOf(Kind::AlreadyWritten, id, entry->entry));
+        } else {
+            // Gone, or another counsellor's call now: the counsellor can no
+            // longer reach it, so it is handed over as a gone call's is.
+            settled.append(callGone(id, *entry));
+        }
+    }
+    return settled;
+}
+
+std::optional<CallRow> CallWriter::readRow(qint64 id, bool afterLostAnswer)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const ResultSet answer = m_connection.query(statements::callRow(id).text);
+            if (answer.rowCount() == 0)
+                return std::nullopt;
+            return CallRow{answer.text(0, answer.column(u"note")), answer.text(0, answer.column(u"noteVersion")),
+                           answer.integer(0, answer.column(u"result2")), answer.integer(0, answer.column(u"done"))};
+        } catch (const DbError& error) {
+            if (attempt == 3)
+                throw;
+            // A connection the server dropped: the next statement connects again.
+            if (error.connectionLost()) {
+                afterLostAnswer = true;
+                continue;
+            }
+            // A cluster node dying under the write may still take the connect
+            // right after it: a moment later the proxy has another node.
+            if (error.stage() != DbError::Stage::Connect || !afterLostAnswer)
+                throw;
+            QThread::sleep(1);
+        }
+    }
+}
+
+WriteOutcome CallWriter::reread(WriteOutcome outcome)
+{
+    try {
+        m_list.refresh();
+    } catch (const std::exception& error) {
+        if (outcome.kind == Kind::Written) {
+            outcome.kind = Kind::WrittenListNotRead;
+            outcome.reason = errorText(error);
+        } else if (outcome.kind == Kind::NotWritten) {
+            // The re-read's failure is what is shown when both fail.
+            outcome.reason = errorText(error);
+            outcome.contended = false;
+        }
+    }
+    return outcome;
+}
+
+WriteOutcome CallWriter::callGone(qint64 id, const KeptEntry& entry)
+{
+    // Written down where it outlives the clipboard, on the disk, before it
+    // leaves the kept file; kept as it is when no file takes it.
+    WriteOutcome gone = outcomeOf(Kind::CallGone, id, entry.entry);
+    gone.recovered = m_kept.recover(id, entry.entry);
+    if (gone.recovered.path)
+        m_kept.drop(id, entry.key);
+    return gone;
+}
+
+} // namespace orvane

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/calls/KeptEntries.h"
+#include "core/calls/LandedRule.h"
+#include "core/calls/ResultEntry.h"
+#include "core/data/Command.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+class CallListQuery;
+class Connection;
+
+// What became of a write, for the window to show; it decides nothing more.
+struct WriteOutcome {
+    enum class Kind {
+        Written,            // it landed, and the list was read again
+        WrittenListNotRead, // it landed; reading the list again failed (reason)
+        NotWritten,         // refused, or found not to have landed: the entry is kept (kept)
+        NotKnown,           // the answer was lost and the server cannot be read: the entry is kept
+        CallGone,           // the call is gone (or, found by a list of all calls, no longer the
+                            // counsellor's): the entry went to the recovered notes (recovered)
+        AlreadyWritten,     // the kept entry had landed meanwhile: dropped, no dialog
+        NotListed,          // the call left the list before the dialog opened: its entry stays kept
+        NotOpened,          // the list could not be read before the dialog: nothing sent (reason)
+        Cancelled,          // the counsellor cancelled: nothing sent, the offered entry dropped
+        KeptForLater,       // the program closes under the dialog: what was typed is kept
+    };
+    Kind kind = Kind::Written;
+    qint64 id = 0;
+    QString reason;        // the server's or client's own words
+    bool contended = false; // NotWritten: another writer changed the note before each try
+    ResultEntry entry;     // the result concerned
+    KeptEntries::Placed kept;      // where the entry waits
+    KeptEntries::Placed recovered; // CallGone: where its note was written down
+};
+
+// The write path of a result or a done mark, from the dialog to the server
+// and back, in one place: compose, keep, send, decide, then drop or recover,
+// and read the list again.
+//
+// A result lands at most once by construction: it is appended only while the
+// call's note is byte for byte the one read just before (statements::
+// resultUpdate), so a statement sent twice, arriving late or left waiting on
+// a lock by a connection (or a program) that is gone never lands after
+// another. Whether it landed is decided from the call's row read by its Id
+// (resultLanded), never from the list or by searching the note alone; when
+// the note changed, the entry is appended to the new one, still once. Until
+// it is known to have landed it is kept (KeptEntries), carrying the note it
+// was composed on, so that any copy of the program may send it again.
+class CallWriter final {
+public:
+    // How the result dialog ended, and what it holds.
+    struct Answer {
+        enum class Ending { Confirmed, Cancelled, Closing };
+        Ending ending = Ending::Cancelled;
+        ResultEntry entry;
+    };
+    // Shows the dialog, offering the kept entry if there is one.
+    using Dialog = std::function<Answer(const std::optional<ResultEntry>& offered)>;
+
+    CallWriter(Connection& connection, CallListQuery& list, KeptEntries& kept);
+
+    // 결과입력 for call `id`: the kept entry offered (once the list was read
+    // again, and unless it has landed meanwhile), the dialog, the write.
+    [[nodiscard]] WriteOutcome enterResult(qint64 id, const Dialog& dialog);
+    // 완료처리 for call `id`.
+    [[nodiscard]] WriteOutcome markDone(qint64 id);
+    // Kept entries of calls that the open list of all the counsellor's calls
+    // lacks: landed ones are dropped, the others go to the recovered notes.
+    [[nodiscard]] QList<WriteOutcome> settleUnlisted(const CallListQuery& allCalls);
+
+private:
+    [[nodiscard]] WriteOutcome sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed);
+    // The call's row by its Id; nothing when it is gone. Throws DbError when
+    // the server cannot be read.
+    [[nodiscard]] std::optional<CallRow> readRow(qint64 id, bool afterLostAnswer);
+    // The list read again after a write, as every write ends.
+    [[nodiscard]] WriteOutcome reread(WriteOutcome outcome);
+    [[nodiscard]] WriteOutcome callGone(qint64 id, const KeptEntry& entry);
+
+    Connection& m_connection;
+    CallListQuery& m_list;
+    KeptEntries& m_kept;
+    Command m_command;
+};
+
+} // namespace orvane

@@ -1,0 +1,337 @@
+#include "core/calls/KeptEntries.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+const QString kServer = QStringLiteral("server");
+const QString kCounsellor = QStringLiteral("counsellor");
+const QString kId = QStringLiteral("id");
+const QString kKey = QStringLiteral("key");
+const QString kNote = QStringLiteral("note");
+const QString kChoice = QStringLiteral("choice");
+const QString kDone = QStringLiteral("done");
+const QString kComposedOn = QStringLiteral("composedOn");
+// Files of an earlier version: the note before a write that may have been sent.
+const QString kNoteBefore = QStringLiteral("noteBefore");
+const QString kKeptAt = QStringLiteral("keptAt");
+
+// The call an entry is for: its Id written as digits; 0 when it is not.
+qint64 idOf(const QJsonObject& entry)
+{
+    const QJsonValue value = entry.value(kId);
+    if (!value.isString())
+        return 0;
+    bool ok = false;
+    const qint64 id = value.toString().toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+bool textOrNull(const QJsonValue& value)
+{
+    return value.isString() || value.isNull() || value.isUndefined();
+}
+
+bool readable(const QJsonObject& entry)
+{
+    return idOf(entry) > 0 && entry.value(kNote).isString() && entry.value(kChoice).isDouble()
+           && entry.value(kDone).isBool() && textOrNull(entry.value(kComposedOn))
+           && textOrNull(entry.value(kNoteBefore));
+}
+
+// An entry of an earlier version has no key: its content names it.
+QString keyOf(const QJsonObject& entry)
+{
+    const QString key = entry.value(kKey).toString();
+    if (!key.isEmpty())
+        return key;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(entry).toJson(QJsonDocument::Compact), QCryptographicHash::Sha1)
+            .toHex());
+}
+
+KeptEntry fromJson(const QJsonObject& entry)
+{
+    // An entry of an earlier version whose note before was not known is
+    // taken as never sent: that version sent none without it.
+    QJsonValue composedOn = entry.value(kComposedOn);
+    if (!entry.contains(kComposedOn))
+        composedOn = entry.value(kNoteBefore);
+    return {keyOf(entry),
+            {entry.value(kNote).toString(), entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
+            composedOn.isString() ? std::optional(composedOn.toString()) : std::nullopt};
+}
+
+// What is left of an entry that cannot be read whole, for a person to read.
+ResultEntry bestEffort(const QJsonObject& entry)
+{
+    const QJsonValue note = entry.value(kNote);
+    return {note.isString() ? note.toString() : QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)),
+            entry.value(kChoice).toInt(), entry.value(kDone).toBool()};
+}
+
+// Removes every entry `match` picks; returns their keys.
+QStringList removeEntries(QJsonArray& all, const std::function<bool(const QJsonObject&)>& match)
+{
+    QStringList removed;
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        const QJsonObject entry = all.at(i).toObject();
+        if (match(entry)) {
+            removed.append(keyOf(entry));
+            all.removeAt(i);
+        }
+    }
+    return removed;
+}
+
+void addDropped(KeptFile::Content& content, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!content.dropped.contains(key))
+            content.dropped.append(key);
+    }
+}
+
+} // namespace
+
+KeptEntries::KeptEntries(const QString& workingFolder, const QString& stateFolder, const QString& fileName,
+                         QString server, QString counsellor)
+    : m_working{{workingFolder, fileName}, {workingFolder, QFileInfo(fileName).completeBaseName() + ".recovered.txt"}},
+      m_state{{stateFolder, fileName}, {stateFolder, QFileInfo(fileName).completeBaseName() + ".recovered.txt"}},
+      m_server(std::move(server)), m_counsellor(std::move(counsellor))
+{
+}
+
+QString KeptEntries::newKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool KeptEntries::isMine(const QJsonObject& entry) const
+{
+    return entry.value(kServer).toString() == m_server && entry.value(kCounsellor).toString() == m_counsellor;
+}
+
+QJsonObject KeptEntries::toJson(qint64 id, const KeptEntry& entry) const
+{
+    return {{kServer, m_server},
+            {kCounsellor, m_counsellor},
+            {kId, QString::number(id)},
+            {kKey, entry.key},
+            {kNote, entry.entry.note},
+            {kChoice, entry.entry.choice},
+            {kDone, entry.entry.done},
+            {kComposedOn, entry.composedOn ? QJsonValue(*entry.composedOn) : QJsonValue(QJsonValue::Null)},
+            {kKeptAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+}
+
+KeptEntries::LoadReport KeptEntries::load()
+{
+    LoadReport report;
+    for (Place* place : places()) {
+        if (const std::optional<QString> aside = place->kept.moveAsideIfDamaged())
+            report.movedAside = aside;
+    }
+    QStringList liveKeys;
+    for (Place* place : places()) {
+        const std::optional<KeptFile::Content> content = place->kept.read();
+        if (!content)
+            continue;
+        QStringList unreadable;
+        QString text;
+        for (const QJsonValue& value : content->kept) {
+            const QJsonObject entry = value.toObject();
+            liveKeys.append(keyOf(entry));
+            if (isMine(entry) && !readable(entry)) {
+                unreadable.append(keyOf(entry));
+                text += recoveredText(idOf(entry), bestEffort(entry));
+            }
+        }
+        if (unreadable.isEmpty())
+            continue;
+        // Handed over once: written where a person reads them, then gone
+        // from the file, so they are not reported at every start.
+        for (Place* target : places()) {
+            const std::optional<KeptFileError> error = target->recovered.append(text);
+            if (error) {
+                report.recovered.failures.append(*error);
+                continue;
+            }
+            report.recovered.path = target->recovered.path();
+            const auto removeThem = [&](KeptFile::Content& c) {
+                removeEntries(c.kept, [&](const QJsonObject& e) { return unreadable.contains(keyOf(e)); });
+            };
+            if (!place->kept.change(removeThem))
+                report.unreadable += int(unreadable.size());
+            break;
+        }
+    }
+    // Keys listed as dropped whose entries no file holds any more.
+    for (Place* place : places()) {
+        const std::optional<KeptFile::Content> content = place->kept.read();
+        if (content && std::any_of(content->dropped.cbegin(), content->dropped.cend(),
+                                   [&](const QString& key) { return !liveKeys.contains(key); }))
+            (void)place->kept.change([&](KeptFile::Content& c) {
+                c.dropped.removeIf([&](const QString& key) { return !liveKeys.contains(key); });
+            });
+    }
+    return report;
+}
+
+QList<QJsonObject> KeptEntries::myEntries()
+{
+    QList<QJsonObject> all;
+    QSet<QString> dropped = m_droppedInMemory;
+    for (Place* place : places()) {
+        const KeptFile::Content content = place->kept.read().value_or(KeptFile::Content{});
+        for (const QJsonValue& value : content.kept)
+            all.append(value.toObject());
+        for (const QString& key : content.dropped)
+            dropped.insert(key);
+    }
+    all.removeIf([&](const QJsonObject& entry) {
+        return !isMine(entry) || !readable(entry) || dropped.contains(keyOf(entry));
+    });
+    return all;
+}
+
+std::optional<KeptEntry> KeptEntries::find(qint64 id)
+{
+    if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend())
+        return *held;
+    std::optional<KeptEntry> newest;
+    QString newestAt;
+    for (const QJsonObject& entry : myEntries()) {
+        // ISO times in UTC sort as text.
+        const QString at = entry.value(kKeptAt).toString();
+        if (idOf(entry) == id && (!newest || at > newestAt)) {
+            newest = fromJson(entry);
+            newestAt = at;
+        }
+    }
+    return newest;
+}
+
+QList<qint64> KeptEntries::ids()
+{
+    QList<qint64> ids = m_inMemory.keys();
+    for (const QJsonObject& entry : myEntries())
+        ids.append(idOf(entry));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+KeptEntries::Placed KeptEntries::keep(qint64 id, const KeptEntry& entry)
+{
+    return put(id, entry, true);
+}
+
+KeptEntries::Placed KeptEntries::update(qint64 id, const KeptEntry& entry)
+{
+    return put(id, entry, false);
+}
+
+KeptEntries::Placed KeptEntries::put(qint64 id, const KeptEntry& entry, bool replaceOthers)
+{
+    // The call's entries this one replaces: its own earlier form, and with
+    // replaceOthers any other entry of the call.
+    const auto replaced = [&](const QJsonObject& e) {
+        return isMine(e) && idOf(e) == id && (replaceOthers || keyOf(e) == entry.key);
+    };
+    Placed placed;
+    for (Place* place : places()) {
+        const std::optional<KeptFileError> error = place->kept.change([&](KeptFile::Content& c) {
+            removeEntries(c.kept, replaced);
+            c.kept.append(toJson(id, entry));
+        });
+        if (error) {
+            placed.failures.append(*error);
+            continue;
+        }
+        placed.path = place->kept.path();
+        // What it replaces in the other place must not come back once this
+        // one goes: removed there, or where that file takes no change, listed
+        // here as dropped (its own earlier form is older, and never offered).
+        for (Place* other : places()) {
+            if (other == place || !other->kept.exists())
+                continue;
+            QStringList stale;
+            const std::optional<KeptFileError> otherError =
+                other->kept.change([&](KeptFile::Content& c) { stale = removeEntries(c.kept, replaced); });
+            if (!otherError)
+                continue;
+            stale.clear();
+            for (const QJsonValue& value : other->kept.read().value_or(KeptFile::Content{}).kept) {
+                const QJsonObject e = value.toObject();
+                if (replaced(e) && keyOf(e) != entry.key)
+                    stale.append(keyOf(e));
+            }
+            if (!stale.isEmpty() && place->kept.change([&](KeptFile::Content& c) { addDropped(c, stale); }))
+                m_droppedInMemory.unite(QSet<QString>(stale.cbegin(), stale.cend()));
+        }
+        m_inMemory.remove(id);
+        return placed;
+    }
+    m_inMemory.insert(id, entry);
+    return placed;
+}
+
+void KeptEntries::drop(qint64 id, const QString& key)
+{
+    if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend() && held->key == key)
+        m_inMemory.erase(held);
+    const auto itsKey = [&](const QJsonObject& e) { return isMine(e) && keyOf(e) == key; };
+    QList<Place*> unchanged;
+    for (Place* place : places()) {
+        const std::optional<KeptFile::Content> content = place->kept.read();
+        const bool holds = !content || std::any_of(content->kept.cbegin(), content->kept.cend(),
+                                                   [&](const QJsonValue& v) { return itsKey(v.toObject()); });
+        if (holds && place->kept.exists()
+            && place->kept.change([&](KeptFile::Content& c) { removeEntries(c.kept, itsKey); }))
+            unchanged.append(place);
+    }
+    if (unchanged.isEmpty())
+        return;
+    // A file that takes no change (a folder turned read-only) still holds it:
+    // listed as dropped where a file takes it, so it is never offered again.
+    for (Place* place : places()) {
+        if (!unchanged.contains(place)
+            && !place->kept.change([&](KeptFile::Content& c) { addDropped(c, {key}); }))
+            return;
+    }
+    m_droppedInMemory.insert(key);
+}
+
+KeptEntries::Placed KeptEntries::recover(qint64 id, const ResultEntry& entry)
+{
+    Placed placed;
+    for (Place* place : places()) {
+        const std::optional<KeptFileError> error = place->recovered.append(recoveredText(id, entry));
+        if (!error) {
+            placed.path = place->recovered.path();
+            return placed;
+        }
+        placed.failures.append(*error);
+    }
+    return placed;
+}
+
+QString KeptEntries::recoveredText(qint64 id, const ResultEntry& entry) const
+{
+    // CR LF, so that every editor shows the lines, Notepad included.
+    const QString done = entry.done ? QStringLiteral(" (완료처리)") : QString();
+    return QStringLiteral("[%1] 서버 %2, 상담원 %3, 상담자료 %4, 상담결과 %5%6\r\n%7\r\n\r\n")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m_server, m_counsellor,
+             id > 0 ? QString::number(id) : QStringLiteral("?"), QString::number(entry.choice), done, entry.note);
+}
+
+} // namespace orvane

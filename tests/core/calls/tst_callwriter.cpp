@@ -1,0 +1,777 @@
+// The write path without a window, against the real server: every write is
+// read again and told truly; a result lands exactly once whatever happens on
+// its way (an answer lost, a statement lost or arriving late, a program
+// killed while its statement waits on a lock) and whatever another writer
+// does meanwhile; entries are kept until they land, for their call only.
+#include "core/calls/CallListQuery.h"
+#include "core/calls/CallWriter.h"
+#include "core/data/DbError.h"
+#include "core/data/Statements.h"
+#include "support/Files.h"
+#include "support/Relay.h"
+#include "support/TestDb.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+using Kind = WriteOutcome::Kind;
+using Ending = CallWriter::Answer::Ending;
+
+const QString kBefore = QStringLiteral("/전 통화");
+
+qint64 addCall(const QVariant& note = QString())
+{
+    Connection& db = counsellingDb();
+    const QString value = note.isNull() ? QStringLiteral("NULL") : u'\'' + db.escape(note.toString()) + u'\'';
+    return insert(db, QStringLiteral("INSERT INTO admit(uCode,done,note) VALUES('C01',0,%1)").arg(value));
+}
+
+QTemporaryDir folder;
+
+QString keptPath()
+{
+    return folder.filePath(QStringLiteral("OrvaneViewer.kept"));
+}
+
+// The result dialog, confirmed with `entry`.
+CallWriter::Dialog confirm(const ResultEntry& entry)
+{
+    return [entry](const std::optional<ResultEntry>&) { return CallWriter::Answer{Ending::Confirmed, entry}; };
+}
+
+// The result dialog, confirming what it offers unchanged (cancelled when it
+// offers nothing); `offered` tells what that was.
+CallWriter::Dialog confirmOffered(std::optional<ResultEntry>* offered = nullptr)
+{
+    return [offered](const std::optional<ResultEntry>& shown) {
+        if (offered)
+            *offered = shown;
+        return CallWriter::Answer{shown ? Ending::Confirmed : Ending::Cancelled, shown.value_or(ResultEntry{})};
+    };
+}
+
+// The main window's connection (to `host`: the server, or a relay in front
+// of it) and list, unfinished calls only, and its kept entries as a program
+// run of counsellor C01 in `folder` has them.
+struct Window {
+    explicit Window(const QString& counsellor = QStringLiteral("C01"), const QString& workingFolder = folder.path(),
+                    const QString& host = kCounsellingHost)
+        : kept(workingFolder, folder.filePath(QStringLiteral("state")), QStringLiteral("OrvaneViewer.kept"),
+               kCounsellingHost, counsellor),
+          writer(C1, Q1, kept)
+    {
+        C1.connect(ConnectionProfile::counselling(host));
+        Q1.open(statements::list(C1, counsellor, true));
+        (void)kept.load();
+    }
+    // 결과입력 on call `id`, made current first as a click in the list does.
+    WriteOutcome write(qint64 id, const CallWriter::Dialog& dialog)
+    {
+        select(id);
+        return writer.enterResult(id, dialog);
+    }
+    WriteOutcome write(qint64 id, const ResultEntry& entry) { return write(id, confirm(entry)); }
+    void select(qint64 id)
+    {
+        for (int row = 0; row < Q1.recordCount(); ++row) {
+            if (Q1.idAt(row) == id)
+                Q1.setRecNo(row + 1);
+        }
+    }
+
+    Connection C1;
+    CallListQuery Q1{C1};
+    KeptEntries kept;
+    CallWriter writer;
+};
+
+int occurrences(const QString& note, const QString& words)
+{
+    return entriesIn(note, words);
+}
+
+// Whether `count` result updates run on the server (waiting on a lock, say),
+// within 10 s.
+bool runningUpdates(int count)
+{
+    for (int wait = 0; wait < 100; ++wait) {
+        if (scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                   "WHERE INFO LIKE 'UPDATE admit SET result2%'"))
+                .toInt()
+            == count)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// Another session holds the call's row, from before this returns, for `time`.
+std::thread holdRow(qint64 id, std::chrono::milliseconds time)
+{
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    std::thread holder([id, time, held = std::move(held)]() mutable {
+        Connection other;
+        other.connect(ConnectionProfile::counselling(kCounsellingHost));
+        other.execute(QStringLiteral("START TRANSACTION"));
+        other.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
+        held.set_value();
+        std::this_thread::sleep_for(time);
+        other.execute(QStringLiteral("ROLLBACK"));
+    });
+    heldNow.wait();
+    return holder;
+}
+
+// What another writer does to the call at the moment of the fault, and what
+// of it must be there afterwards.
+struct OtherWriter {
+    QString statement; // %1 the call's Id, %2 the entry's words; empty: none
+    int entries = 1;   // how many times the note must hold the entry's words
+    std::function<bool(qint64 id)> keptTheirs = [](qint64) { return true; };
+};
+
+OtherWriter otherWriter(const QString& name)
+{
+    if (name == u"appends other words")
+        return {QStringLiteral("UPDATE admit SET note=CONCAT(IFNULL(note,''),'/남의 메모') WHERE Id=%1"), 1,
+                [](qint64 id) { return occurrences(stored(id, "note"), QStringLiteral("남의 메모")) == 1; }};
+    if (name == u"the same words, another choice")
+        return {QStringLiteral("UPDATE admit SET result2=3,note=CONCAT(IFNULL(note,''),'/%2') WHERE Id=%1"), 2};
+    if (name == u"edits the earlier note")
+        return {QStringLiteral("UPDATE admit SET note=REPLACE(note,'전 통화','前 통화') WHERE Id=%1"), 1,
+                [](qint64 id) { return stored(id, "note").startsWith(QStringLiteral("/前 통화")); }};
+    if (name == u"moves the call to another counsellor")
+        return {QStringLiteral("UPDATE admit SET uCode='C02' WHERE Id=%1"), 1,
+                [](qint64 id) { return stored(id, "uCode") == u"C02"; }};
+    if (name == u"marks it done")
+        return {QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1"), 1};
+    return {};
+}
+
+const QStringList kOtherWriters{QStringLiteral("no other writer"),
+                                QStringLiteral("appends other words"),
+                                QStringLiteral("the same words, another choice"),
+                                QStringLiteral("edits the earlier note"),
+                                QStringLiteral("moves the call to another counsellor"),
+                                QStringLiteral("marks it done")};
+
+void runOn(Connection& db, const OtherWriter& writer, qint64 id, const QString& words)
+{
+    if (!writer.statement.isEmpty())
+        db.execute(writer.statement.arg(id).arg(db.escape(words)));
+}
+
+// Lost, doubled and told wrongly, counted over the rounds of one case.
+struct Counts {
+    int lost = 0;
+    int doubled = 0;
+    int toldWrongly = 0;
+
+    void check(qint64 id, const QString& words, const OtherWriter& writer, const WriteOutcome& outcome,
+               KeptEntries& kept)
+    {
+        const int found = occurrences(stored(id, "note"), words);
+        lost += found < writer.entries || !writer.keptTheirs(id);
+        doubled += found > writer.entries;
+        const bool toldSaved = outcome.kind == Kind::Written || outcome.kind == Kind::AlreadyWritten;
+        toldWrongly += !toldSaved || found < writer.entries || kept.find(id).has_value();
+    }
+};
+
+} // namespace
+
+class tst_callwriter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        clearCounselling();
+        QFile::remove(keptPath());
+        QDir(folder.filePath(QStringLiteral("state"))).removeRecursively();
+    }
+
+    void writtenEntryIsReReadAndNotKept()
+    {
+        const qint64 id = addCall(QStringLiteral("/앞"));
+        Window w;
+        QSignalSpy changes(&w.Q1, &CallListQuery::currentChanged);
+        QCOMPARE(w.write(id, {.note = QStringLiteral("뒤"), .choice = 3, .done = true}).kind, Kind::Written);
+        QCOMPARE(stored(id, "note"), QStringLiteral("/앞/뒤"));
+        QCOMPARE(stored(id, "result2"), QStringLiteral("3"));
+        // Done now, so the re-read list of unfinished calls no longer holds it.
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(w.Q1.recordCount(), 0);
+        QVERIFY(!w.kept.find(id));
+        QVERIFY(!QFile::exists(keptPath()));
+    }
+
+    void refusedWriteIsToldAfterTheReReadAndKept()
+    {
+        const qint64 id = addCall();
+        Window w;
+        const ServerChange refusing = refuseUpdatesOf(id);
+        const qint64 other = addCall(); // arrives meanwhile: only a re-read shows it
+        const WriteOutcome told = w.write(id, {.note = QStringLiteral("남길 메모"), .choice = 2});
+        QCOMPARE(told.kind, Kind::NotWritten);
+        QCOMPARE(told.reason, QStringLiteral("갱신 거부"));
+        QCOMPARE(told.kept.path, keptPath());
+        QCOMPARE(w.Q1.recordCount(), 2);
+        // The done mark is refused the same way.
+        const WriteOutcome done = w.writer.markDone(id);
+        QCOMPARE(done.kind, Kind::NotWritten);
+        QCOMPARE(done.reason, QStringLiteral("갱신 거부"));
+        QCOMPARE(stored(id, "done"), QStringLiteral("0"));
+
+        // Offered again for its call, not for another; cancelling drops it.
+        std::optional<ResultEntry> offered;
+        QCOMPARE(w.write(other, confirmOffered(&offered)).kind, Kind::Cancelled);
+        QVERIFY(!offered);
+        w.select(id);
+        const WriteOutcome cancelled = w.writer.enterResult(id, [&](const std::optional<ResultEntry>& shown) {
+            offered = shown;
+            return CallWriter::Answer{Ending::Cancelled, *shown};
+        });
+        QCOMPARE(cancelled.kind, Kind::Cancelled);
+        QCOMPARE(offered, (ResultEntry{.note = QStringLiteral("남길 메모"), .choice = 2, .done = false}));
+        QVERIFY(!w.kept.find(id));
+    }
+
+    void keptEntryThatLandedIsDroppedAndSaidSo()
+    {
+        const qint64 id = addCall(kBefore);
+        Window w;
+        const ResultEntry entry{.note = QStringLiteral("도착"), .choice = 1};
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(w.write(id, entry).kind, Kind::NotWritten);
+        }
+        // As if an earlier statement of it had landed after all, and another
+        // writer appended after it.
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='%1/도착/남의 메모',result2=1 WHERE Id=%2")
+                                  .arg(kBefore)
+                                  .arg(id));
+        bool dialogShown = false;
+        const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
+            dialogShown = true;
+            return CallWriter::Answer{Ending::Cancelled, {}};
+        });
+        QCOMPARE(told.kind, Kind::AlreadyWritten);
+        QCOMPARE(told.entry, entry);
+        QVERIFY(!dialogShown);
+        QVERIFY(!w.kept.find(id));
+    }
+
+    void keptEntryOfACallThatLeftTheList()
+    {
+        const qint64 first = addCall();
+        const qint64 id = addCall();
+        Window w;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(w.write(id, {.note = QStringLiteral("x"), .choice = 1}).kind, Kind::NotWritten);
+        }
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1").arg(id));
+        QCOMPARE(w.writer.enterResult(id, confirmOffered()).kind, Kind::NotListed);
+        QCOMPARE(w.Q1.integer(u"Id"), first);
+        QVERIFY(w.kept.find(id)); // never thrown away silently
+    }
+
+    void anEarlierEntryWithTheSameWordsIsNotThisOne()
+    {
+        const qint64 id = addCall(QStringLiteral("/부재중"));
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET result2=4 WHERE Id=%1").arg(id));
+        Window w;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(w.write(id, {.note = QStringLiteral("부재중"), .choice = 4}).kind, Kind::NotWritten);
+        }
+        std::optional<ResultEntry> offered;
+        QCOMPARE(w.write(id, confirmOffered(&offered)).kind, Kind::Written);
+        QCOMPARE(offered->note, QStringLiteral("부재중"));
+        QCOMPARE(stored(id, "note"), QStringLiteral("/부재중/부재중"));
+    }
+
+    void keptResultsOutliveTheProgramAndShareTheFile()
+    {
+        const qint64 mine = addCall();
+        const qint64 theirs = insert(counsellingDb(), QStringLiteral("INSERT INTO admit(uCode,done) VALUES('C02',0)"));
+        {
+            Window other(QStringLiteral("C02"));
+            const ServerChange refusing = refuseUpdatesOf(theirs);
+            QCOMPARE(other.write(theirs, {.note = QStringLiteral("남의 것"), .choice = 1}).kind, Kind::NotWritten);
+        }
+        {
+            Window w;
+            QVERIFY(w.kept.ids().isEmpty()); // another counsellor's entries are not this program's
+            const ServerChange refusing = refuseUpdatesOf(mine);
+            QCOMPARE(w.write(mine, {.note = QStringLiteral("내 것"), .choice = 2, .done = true}).kind,
+                     Kind::NotWritten);
+            QCOMPARE(modeOf(keptPath()), 0600);
+        }
+        // The next start finds both, each for its own counsellor.
+        Window again;
+        std::optional<ResultEntry> offered;
+        QCOMPARE(again.write(mine, confirmOffered(&offered)).kind, Kind::Written);
+        QCOMPARE(offered, (ResultEntry{.note = QStringLiteral("내 것"), .choice = 2, .done = true}));
+        QVERIFY(QFile::exists(keptPath())); // the other counsellor's entry is still there
+        Window other(QStringLiteral("C02"));
+        QCOMPARE(other.write(theirs, [](const std::optional<ResultEntry>& shown) {
+            return CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})};
+        }).kind,
+                 Kind::Cancelled);
+        QVERIFY(!QFile::exists(keptPath())); // gone with its last entry
+    }
+
+    void writesLandOnAServerWithoutAutoCommit()
+    {
+        const qint64 id = addCall();
+        ServerChange withoutAutoCommit = counsellingRestartedWith({QStringLiteral("--autocommit=0")});
+        QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT @@GLOBAL.autocommit")), QStringLiteral("0"));
+        {
+            Window w;
+            QCOMPARE(w.write(id, {.note = QStringLiteral("커밋됨"), .choice = 1}).kind, Kind::Written);
+            // Seen by another session while the program still runs.
+            QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
+        }
+        withoutAutoCommit.undo(); // a restart: only what was committed is there
+        QCOMPARE(stored(id, "note"), QStringLiteral("/커밋됨"));
+    }
+
+    void laxServerRefusesAnOverlongNoteInsteadOfEmptyingIt()
+    {
+        // No strict mode, and a packet limit a long note history can reach.
+        const ServerChange lax = counsellingRestartedWith(
+            {QStringLiteral("--sql-mode=NO_BACKSLASH_ESCAPES"), QStringLiteral("--max-allowed-packet=1M")});
+        const qint64 id = addCall();
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note=REPEAT('a',1000000) WHERE Id=%1").arg(id));
+        Window w;
+        const WriteOutcome told = w.write(id, {.note = QString(100'000, u'b'), .choice = 1});
+        QCOMPARE(told.kind, Kind::NotWritten);
+        QVERIFY2(told.reason.contains(QStringLiteral("max_allowed_packet")), qPrintable(told.reason));
+        QCOMPARE(scalar(counsellingDb(), QStringLiteral("SELECT LENGTH(note) FROM admit WHERE Id=%1").arg(id)),
+                 QStringLiteral("1000000"));
+        QVERIFY(w.kept.find(id));
+    }
+
+    void theSessionModeIsTheProgramsOwn_data()
+    {
+        QTest::addColumn<QString>("serverMode");
+        QTest::newRow("EMPTY_STRING_IS_NULL") << "EMPTY_STRING_IS_NULL";
+        QTest::newRow("ORACLE") << "ORACLE";
+        QTest::newRow("quotes, padding, literal backslashes")
+            << "ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH,NO_BACKSLASH_ESCAPES";
+    }
+    void theSessionModeIsTheProgramsOwn()
+    {
+        QFETCH(QString, serverMode);
+        const ServerChange mode = counsellingRestartedWith({QStringLiteral("--sql-mode=") + serverMode});
+        const qint64 withNote = addCall(kBefore);
+        const qint64 nullNote = addCall(QVariant());
+        const qint64 hostile = addCall(QString());
+        Window w;
+        QCOMPARE(scalar(w.C1, QStringLiteral("SELECT @@SESSION.sql_mode")),
+                 QStringLiteral("STRICT_TRANS_TABLES,STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+                                "NO_ENGINE_SUBSTITUTION"));
+        // An entry without text appends a lone "/", never NULL over the notes.
+        QCOMPARE(w.write(withNote, {.note = QString(), .choice = 1}).kind, Kind::Written);
+        QCOMPARE(stored(withNote, "note"), kBefore + u'/');
+        QCOMPARE(w.write(nullNote, {.note = QStringLiteral("첫 메모"), .choice = 2}).kind, Kind::Written);
+        QCOMPARE(stored(nullNote, "note"), QStringLiteral("/첫 메모"));
+        const QString text = QStringLiteral("\\'),done=1 \"q\" || 'x' #");
+        QCOMPARE(w.write(hostile, {.note = text, .choice = 3}).kind, Kind::Written);
+        QCOMPARE(stored(hostile, "note"), u'/' + text);
+        QCOMPARE(stored(hostile, "done"), QStringLiteral("0"));
+        // A lost answer is decided the same way.
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window relayed(QStringLiteral("C01"), folder.path(), kRelayHost);
+        relay.arm(Relay::Cut::AfterCommit);
+        QCOMPARE(relayed.write(withNote, {.note = QString(), .choice = 2}).kind, Kind::Written);
+        QVERIFY(relay.cutDone());
+        QCOMPARE(stored(withNote, "note"), kBefore + QStringLiteral("//"));
+    }
+
+    void conflictRolledBackIsSentAgain_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("lands");
+        QTest::newRow("certification conflict once") << 1213 << 1 << true;
+        QTest::newRow("lock wait time-out twice") << 1205 << 2 << true;
+        QTest::newRow("certification conflict at every try") << 1213 << 3 << false;
+    }
+    void conflictRolledBackIsSentAgain()
+    {
+        QFETCH(int, code);
+        QFETCH(int, failures);
+        QFETCH(bool, lands);
+        const qint64 id = addCall(kBefore);
+        // The counter is in a table no rollback touches, so each refusal counts.
+        exec(counsellingDb(), QStringLiteral("CREATE TABLE refusals (n INT) ENGINE=MEMORY"));
+        exec(counsellingDb(), QStringLiteral("INSERT INTO refusals VALUES (%1)").arg(failures));
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER refuse_as_conflict BEFORE UPDATE ON admit FOR EACH ROW "
+                                             "IF (SELECT n FROM refusals) > 0 THEN UPDATE refusals SET n=n-1; "
+                                             "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO=%1, MESSAGE_TEXT='충돌'; END IF")
+                                  .arg(code));
+        const auto dropped = qScopeGuard([] {
+            exec(counsellingDb(), QStringLiteral("DROP TRIGGER refuse_as_conflict"));
+            exec(counsellingDb(), QStringLiteral("DROP TABLE refusals"));
+        });
+        Window w;
+        const WriteOutcome told = w.write(id, {.note = QStringLiteral("한 번만"), .choice = 1});
+        QCOMPARE(told.kind, lands ? Kind::Written : Kind::NotWritten);
+        QCOMPARE(stored(id, "note"), lands ? kBefore + QStringLiteral("/한 번만") : kBefore);
+        QCOMPARE(w.kept.find(id).has_value(), !lands);
+    }
+
+    void landedWriteWhoseRereadFailsIsToldSaved_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("cutConnection"); // else the list statement fails
+        QTest::newRow("result, list statement fails") << false << false;
+        QTest::newRow("done mark, list statement fails") << true << false;
+        QTest::newRow("result, connection gone after the answer") << false << true;
+        QTest::newRow("done mark, connection gone after the answer") << true << true;
+    }
+    void landedWriteWhoseRereadFailsIsToldSaved()
+    {
+        QFETCH(bool, done);
+        QFETCH(bool, cutConnection);
+        addCounsellor(QStringLiteral("C01"), QStringLiteral("김상담"), QStringLiteral("01012345678"));
+        const qint64 id = addCall(kBefore);
+        addCall(); // still listed after the done mark, so the list's lookups run
+        std::optional<ServerChange> trigger;
+        if (!cutConnection) {
+            // A second row for the counsellor's code: the list statement's
+            // lookup then returns two rows and the server refuses it.
+            exec(counsellingDb(), QStringLiteral("CREATE TRIGGER second_counsellor AFTER UPDATE ON admit FOR EACH ROW "
+                                                 "INSERT INTO user2(ucode,name,phone) VALUES(NEW.uCode,'또','0')"));
+            trigger.emplace([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER IF EXISTS second_counsellor")); });
+        }
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        if (cutConnection)
+            relay.arm(Relay::Cut::AfterAnswer);
+        const WriteOutcome told =
+            done ? w.writer.markDone(id) : w.write(id, {.note = QStringLiteral("뒤"), .choice = 2});
+        QCOMPARE(told.kind, Kind::WrittenListNotRead);
+        QVERIFY(!told.reason.isEmpty());
+        QCOMPARE(stored(id, done ? "done" : "note"), done ? QStringLiteral("1") : kBefore + QStringLiteral("/뒤"));
+        QVERIFY(!w.kept.find(id)); // nothing to send again
+    }
+
+    // The cases an attacker of the write path makes: each fault at the
+    // moment of the statement, times each thing another writer may do to the
+    // call at that moment. The entry must land exactly once, the other
+    // writer's change stay, and the counsellor be told truly.
+    void resultLandsOnceWhateverHappensOnTheWay_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("writer");
+        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
+                                           std::pair{Relay::Cut::BeforeQuery, "statement lost before the server"},
+                                           std::pair{Relay::Cut::DeliveredLate, "statement delivered 3 s late"}}) {
+            for (const QString& writer : kOtherWriters)
+                QTest::addRow("%s, %s", cutName, qPrintable(writer)) << int(cut) << writer;
+        }
+    }
+    void resultLandsOnceWhateverHappensOnTheWay()
+    {
+        QFETCH(int, cut);
+        QFETCH(QString, writer);
+        const OtherWriter other = otherWriter(writer);
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        struct Round {
+            qint64 id;
+            QString words;
+            WriteOutcome outcome;
+        };
+        QList<Round> rounds;
+        for (int round = 0; round < 20; ++round) {
+            const qint64 id = addCall(kBefore);
+            // An entry without text every fifth round.
+            const QString words = round % 5 == 4 ? QString() : QStringLiteral("메모 %1").arg(round);
+            w.Q1.refresh();
+            relay.arm(Relay::Cut(cut));
+            relay.onCut([&other, id, words] {
+                Connection db;
+                db.connect(ConnectionProfile::counselling(kCounsellingHost));
+                runOn(db, other, id, words);
+            });
+            rounds.append({id, words, w.write(id, {.note = words, .choice = 2})});
+            QVERIFY(relay.cutDone());
+        }
+        // Until a late statement has reached the server and been answered.
+        if (Relay::Cut(cut) == Relay::Cut::DeliveredLate)
+            QVERIFY(runningUpdates(0) && (QTest::qWait(3500), runningUpdates(0)));
+        Counts counts;
+        for (const Round& round : rounds)
+            counts.check(round.id, round.words, other, round.outcome, w.kept);
+        QCOMPARE(counts.lost, 0);
+        QCOMPARE(counts.doubled, 0);
+        QCOMPARE(counts.toldWrongly, 0);
+    }
+
+    // The program killed (a crash, a power cut, the task manager) while its
+    // statement waits on a row lock another session holds, and that session
+    // the other writer; started again, the counsellor confirms the entry it
+    // offers. The abandoned statement goes on on the server when the lock
+    // goes, and must not land beside the one sent again.
+    void resultLandsOnceAfterAKilledProgram_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const QString& writer : kOtherWriters)
+            QTest::newRow(qPrintable(writer)) << writer;
+    }
+    void resultLandsOnceAfterAKilledProgram()
+    {
+        QFETCH(QString, writer);
+        const OtherWriter other = otherWriter(writer);
+        Counts counts;
+        for (int round = 0; round < 5; ++round) {
+            const qint64 id = addCall(kBefore);
+            const QString words = QStringLiteral("죽기 전 메모 %1").arg(round);
+            Connection holder;
+            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+            holder.execute(QStringLiteral("START TRANSACTION"));
+            holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
+            QProcess program;
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
+            QVERIFY(program.waitForStarted());
+            QVERIFY(runningUpdates(1)); // its append waits on the lock
+            ::kill(pid_t(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(10000));
+            runOn(holder, other, id, words);
+            holder.execute(other.statement.isEmpty() ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+            QVERIFY(runningUpdates(0)); // the abandoned statement has run its course
+
+            // Started again: the call is found in the list of all calls, or,
+            // moved to another counsellor, settled from it.
+            Window again;
+            again.Q1.open(statements::list(again.C1, QStringLiteral("C01"), false));
+            WriteOutcome outcome;
+            if (again.Q1.lists(id)) {
+                std::optional<ResultEntry> offered;
+                outcome = again.write(id, confirmOffered(&offered));
+                QVERIFY(!offered || offered->note == words);
+            } else {
+                const QList<WriteOutcome> settled = again.writer.settleUnlisted(again.Q1);
+                QCOMPARE(settled.size(), 1);
+                outcome = settled.first();
+            }
+            counts.check(id, words, other, outcome, again.kept);
+        }
+        QCOMPARE(counts.lost, 0);
+        QCOMPARE(counts.doubled, 0);
+        QCOMPARE(counts.toldWrongly, 0);
+    }
+
+    void doneMarkAfterALostAnswer_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("otherWriter"); // another session appends to the note at the cut
+        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
+                                           std::pair{Relay::Cut::BeforeQuery, "statement lost on its way"}}) {
+            for (const bool other : {false, true})
+                QTest::addRow("%s%s", cutName, other ? ", another writer meanwhile" : "") << int(cut) << other;
+        }
+    }
+    void doneMarkAfterALostAnswer()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, otherWriter);
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        int wrong = 0;
+        for (int round = 0; round < 20; ++round) {
+            const qint64 id = addCall(kBefore);
+            relay.arm(Relay::Cut(cut));
+            if (otherWriter)
+                relay.onCut([id] {
+                    Connection other;
+                    other.connect(ConnectionProfile::counselling(kCounsellingHost));
+                    other.execute(
+                        QStringLiteral("UPDATE admit SET note=CONCAT(note,'/남의 메모') WHERE Id=%1").arg(id));
+                });
+            const WriteOutcome told = w.writer.markDone(id);
+            QVERIFY(relay.cutDone());
+            wrong += told.kind != Kind::Written || stored(id, "done") != u"1"
+                     || stored(id, "note") != (otherWriter ? kBefore + QStringLiteral("/남의 메모") : kBefore);
+        }
+        QCOMPARE(wrong, 0);
+    }
+
+    void twoCopiesOfferingOneKeptEntryWriteItOnce()
+    {
+        const qint64 id = addCall(kBefore);
+        Window first;
+        Window second; // started in the same folder
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(first.write(id, {.note = QStringLiteral("남긴 메모"), .choice = 3}).kind, Kind::NotWritten);
+        }
+        // Both confirm what they are offered, the second while the first's
+        // append still waits on a row lock another session holds.
+        std::thread holder = holdRow(id, std::chrono::milliseconds(1500));
+        std::future<WriteOutcome> firstWrite =
+            std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
+        QVERIFY(runningUpdates(1));
+        const WriteOutcome secondWrite = second.write(id, confirmOffered());
+        holder.join();
+        QCOMPARE(firstWrite.get().kind, Kind::Written);
+        QVERIFY(secondWrite.kind == Kind::Written || secondWrite.kind == Kind::AlreadyWritten);
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/남긴 메모"));
+        QVERIFY(!first.kept.find(id) && !second.kept.find(id));
+    }
+
+    void aStatementStillRunningWhenTheConnectionGoesLandsOnce_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a short note") << QStringLiteral("한 번");
+        // Far longer than a process list shows, in Korean.
+        QTest::newRow("40,000 Korean characters") << QString(40'000, u'가');
+    }
+    void aStatementStillRunningWhenTheConnectionGoesLandsOnce()
+    {
+        QFETCH(QString, words);
+        const qint64 id = addCall(kBefore);
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        // The append waits on a row lock when its connection goes; the server
+        // goes on with it and commits once the lock is free, and so it may
+        // the one sent again.
+        std::thread holder = holdRow(id, std::chrono::milliseconds(2000));
+        relay.arm(Relay::Cut::WhileRunning);
+        const WriteOutcome told = w.write(id, {.note = words, .choice = 1});
+        holder.join();
+        QVERIFY(relay.cutDone());
+        QCOMPARE(told.kind, Kind::Written);
+        QVERIFY(runningUpdates(0));
+        QCOMPARE(stored(id, "note"), kBefore + u'/' + words);
+        QVERIFY(!w.kept.find(id));
+    }
+
+    void aCallThatLeftTheListIsWrittenByItsId()
+    {
+        // The call holds an earlier entry with the same words; under the
+        // dialog it is finished elsewhere and the list's re-read drops it.
+        const qint64 id = addCall(QStringLiteral("/부재중"));
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
+            exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1,result2=4 WHERE Id=%1").arg(id));
+            w.Q1.refresh();
+            relay.arm(Relay::Cut::BeforeQuery);
+            return CallWriter::Answer{Ending::Confirmed, {.note = QStringLiteral("부재중"), .choice = 4}};
+        });
+        QVERIFY(!w.Q1.lists(id));
+        QVERIFY(relay.cutDone());
+        // The earlier entry is not taken for this one.
+        QCOMPARE(told.kind, Kind::Written);
+        QCOMPARE(stored(id, "note"), QStringLiteral("/부재중/부재중"));
+    }
+
+    void aStaleOfferCancelledLeavesTheNewerEntry()
+    {
+        const qint64 id = addCall();
+        Window first;
+        Window second;
+        const ServerChange refusing = refuseUpdatesOf(id);
+        QCOMPARE(first.write(id, {.note = QStringLiteral("처음"), .choice = 1}).kind, Kind::NotWritten);
+        // While the first copy offers it, the other copy writes a newer entry,
+        // which is kept in its place; then the first copy's dialog is cancelled.
+        const WriteOutcome cancelled = first.write(id, [&](const std::optional<ResultEntry>& offered) {
+            [&] { QCOMPARE(offered->note, QStringLiteral("처음")); }();
+            [&] {
+                QCOMPARE(second.write(id, {.note = QStringLiteral("고친 것"), .choice = 2}).kind, Kind::NotWritten);
+            }();
+            return CallWriter::Answer{Ending::Cancelled, *offered};
+        });
+        QCOMPARE(cancelled.kind, Kind::Cancelled);
+        const std::optional<KeptEntry> left = second.kept.find(id);
+        QVERIFY(left);
+        QCOMPARE(left->entry.note, QStringLiteral("고친 것"));
+    }
+
+    void keptResultSurvivesAKilledProgram()
+    {
+        const qint64 id = addCall();
+        const ServerChange refusing = refuseUpdatesOf(id);
+        // A program run of its own: a failed write, then killed before it can
+        // do anything more.
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id),
+                       QStringLiteral("죽기 직전 메모")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForReadyRead(30000));
+        QCOMPARE(program.readLine().trimmed(), QByteArray::number(int(Kind::NotWritten)));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+        Window again;
+        const std::optional<KeptEntry> kept = again.kept.find(id);
+        QVERIFY(kept);
+        QCOMPARE(kept->entry, (ResultEntry{.note = QStringLiteral("죽기 직전 메모"), .choice = 2, .done = false}));
+    }
+
+    void updateOfAVanishedCall()
+    {
+        const qint64 id = addCall();
+        Window w;
+        exec(counsellingDb(), QStringLiteral("DELETE FROM admit WHERE Id=%1").arg(id));
+        QCOMPARE(w.writer.markDone(id).kind, Kind::CallGone);
+        const WriteOutcome told = w.writer.enterResult(id, confirm({.note = QStringLiteral("메모"), .choice = 1}));
+        QCOMPARE(told.kind, Kind::CallGone);
+        QCOMPARE(told.recovered.path, folder.filePath(QStringLiteral("OrvaneViewer.recovered.txt")));
+        QVERIFY(QString::fromUtf8(readFile(*told.recovered.path)).contains(QStringLiteral("\r\n메모\r\n")));
+        QCOMPARE(w.Q1.recordCount(), 0);
+        QVERIFY(!w.kept.find(id)); // handed over, not kept for ever
+    }
+};
+
+// The program run that the tests kill: 결과입력 on call ID with NOTE in
+// FOLDER, the outcome's kind printed, then nothing until it is killed.
+int writeThenWait(const QString& workingFolder, qint64 id, const QString& note)
+{
+    Window w(QStringLiteral("C01"), workingFolder);
+    const WriteOutcome outcome = w.write(id, {.note = note, .choice = 2});
+    std::printf("%d\n", int(outcome.kind));
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--write-then-wait") == 0)
+        return writeThenWait(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(),
+                             QString::fromLocal8Bit(argv[4]));
+    tst_callwriter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_callwriter.moc"

@@ -175,7 +175,8 @@ const QStringList kOtherWriters{QStringLiteral("no other writer"),
 void runOn(Connection& db, const OtherWriter& writer, qint64 id, const QString& words)
 {
     if (!writer.statement.isEmpty())
-        db.execute(writer.statement.arg(id).arg(db.escape(words)));
+        db.execute(QString(writer.statement).replace(QStringLiteral("%1"), QString::number(id))
+                       .replace(QStringLiteral("%2"), db.escape(words)));
 }
 
 // Lost, doubled and told wrongly, counted over the rounds of one case.
@@ -678,13 +679,15 @@ private slots:
         const qint64 id = addCall(QStringLiteral("/부재중"));
         Relay relay(kRelayHost, kCounsellingHost);
         Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        bool leftTheList = false;
         const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
             exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1,result2=4 WHERE Id=%1").arg(id));
             w.Q1.refresh();
+            leftTheList = !w.Q1.lists(id);
             relay.arm(Relay::Cut::BeforeQuery);
             return CallWriter::Answer{Ending::Confirmed, {.note = QStringLiteral("부재중"), .choice = 4}};
         });
-        QVERIFY(!w.Q1.lists(id));
+        QVERIFY(leftTheList);
         QVERIFY(relay.cutDone());
         // The earlier entry is not taken for this one.
         QCOMPARE(told.kind, Kind::Written);

@@ -649,10 +649,13 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        enterWhileServerIsDown(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
-        // As if the write had landed before the connection went; the list on
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            enter(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
+        }
+        // As if an earlier statement of it had landed after all; the list on
         // screen still shows the call without it.
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모' WHERE Id=%1").arg(id));
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모',result2=1 WHERE Id=%1").arg(id));
         QCOMPARE(w.list().text(u"note"), QString());
         // The press the box asked for says it was saved, and opens no empty dialog.
         bool dialogShown = false;

@@ -157,8 +157,7 @@ private slots:
         }
 
         w.Q1.setRecNo(2);
-        QCOMPARE(w.write(ids[1], ResultEntry{.note = QStringLiteral("재통화 약속"), .choice = 2}).kind,
-                 Kind::Written);
+        QCOMPARE(w.write(ids[1], ResultEntry{.note = QStringLiteral("재통화 약속"), .choice = 2}).kind, Kind::Written);
         QVERIFY(!w.kept.find(ids[1]));
         QCOMPARE(w.Q1.integer(u"Id"), ids[1]);
         QCOMPARE(w.Q1.text(u"note"), QStringLiteral("/둘/재통화 약속"));

@@ -32,9 +32,9 @@ struct WriteOutcome {
     };
     Kind kind = Kind::Written;
     qint64 id = 0;
-    QString reason;        // the server's or client's own words
-    bool contended = false; // NotWritten: another writer changed the note before each try
-    ResultEntry entry;     // the result concerned
+    QString reason;                // the server's or client's own words
+    bool contended = false;        // NotWritten: another writer changed the note before each try
+    ResultEntry entry;             // the result concerned
     KeptEntries::Placed kept;      // where the entry waits
     KeptEntries::Placed recovered; // CallGone: where its note was written down
 };

@@ -177,8 +177,9 @@ KeptEntries::LoadReport KeptEntries::load()
     // Keys listed as dropped whose entries no file holds any more.
     for (Place* place : places()) {
         const std::optional<KeptFile::Content> content = place->kept.read();
-        if (content && std::any_of(content->dropped.cbegin(), content->dropped.cend(),
-                                   [&](const QString& key) { return !liveKeys.contains(key); }))
+        if (content && std::any_of(content->dropped.cbegin(), content->dropped.cend(), [&](const QString& key) {
+                return !liveKeys.contains(key);
+            }))
             (void)place->kept.change([&](KeptFile::Content& c) {
                 c.dropped.removeIf([&](const QString& key) { return !liveKeys.contains(key); });
             });
@@ -197,9 +198,8 @@ QList<QJsonObject> KeptEntries::myEntries()
         for (const QString& key : content.dropped)
             dropped.insert(key);
     }
-    all.removeIf([&](const QJsonObject& entry) {
-        return !isMine(entry) || !readable(entry) || dropped.contains(keyOf(entry));
-    });
+    all.removeIf(
+        [&](const QJsonObject& entry) { return !isMine(entry) || !readable(entry) || dropped.contains(keyOf(entry)); });
     return all;
 }
 
@@ -293,8 +293,9 @@ void KeptEntries::drop(qint64 id, const QString& key)
     QList<Place*> unchanged;
     for (Place* place : places()) {
         const std::optional<KeptFile::Content> content = place->kept.read();
-        const bool holds = !content || std::any_of(content->kept.cbegin(), content->kept.cend(),
-                                                   [&](const QJsonValue& v) { return itsKey(v.toObject()); });
+        const bool holds = !content
+                           || std::any_of(content->kept.cbegin(), content->kept.cend(),
+                                          [&](const QJsonValue& v) { return itsKey(v.toObject()); });
         if (holds && place->kept.exists()
             && place->kept.change([&](KeptFile::Content& c) { removeEntries(c.kept, itsKey); }))
             unchanged.append(place);
@@ -304,8 +305,7 @@ void KeptEntries::drop(qint64 id, const QString& key)
     // A file that takes no change (a folder turned read-only) still holds it:
     // listed as dropped where a file takes it, so it is never offered again.
     for (Place* place : places()) {
-        if (!unchanged.contains(place)
-            && !place->kept.change([&](KeptFile::Content& c) { addDropped(c, {key}); }))
+        if (!unchanged.contains(place) && !place->kept.change([&](KeptFile::Content& c) { addDropped(c, {key}); }))
             return;
     }
     m_droppedInMemory.insert(key);

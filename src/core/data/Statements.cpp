@@ -54,8 +54,7 @@ Statement list(Connection& c, const QString& counsellorCode, bool unfinishedOnly
                  + substitute(u"FROM admit A WHERE uCode='%s'%s;", {c.escape(counsellorCode), filter}));
 }
 
-Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
-                       const QString& noteVersion)
+Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id, const QString& noteVersion)
 {
     // A NULL note is taken as empty, or CONCAT would drop the new entry.
     return plain(substitute(u"UPDATE admit SET result2=%d,done=%d,note=CONCAT(IFNULL(note,''),'/','%s') WHERE Id=%d",

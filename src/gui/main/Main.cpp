@@ -51,8 +51,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
       // The kept results lie beside the settings file, in the working folder.
       m_kept(context.CurDir, platform::userStateFolder(), keptFileNameFor(QCoreApplication::applicationFilePath()),
              context.MyHost, context.MyUCode),
-      m_writer(C1, *Q1, m_kept),
-      m_model(new CallListModel(*Q1, this))
+      m_writer(C1, *Q1, m_kept), m_model(new CallListModel(*Q1, this))
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Orvane Viewer"));
@@ -331,8 +330,9 @@ void TfmMain::bnWriteResultClick()
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
     const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
-    showOutcome(m_writer.enterResult(id, [this](const std::optional<ResultEntry>& offered) { return askResult(offered); }),
-                WriteKind::Result);
+    showOutcome(
+        m_writer.enterResult(id, [this](const std::optional<ResultEntry>& offered) { return askResult(offered); }),
+        WriteKind::Result);
 }
 
 CallWriter::Answer TfmMain::askResult(const std::optional<ResultEntry>& offered)

@@ -69,10 +69,10 @@ WriteMessage resultMessage(const WriteOutcome& outcome)
         return {WriteMessage::Box::Plain,
                 substitute(u"보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n%s", {outcome.entry.note}), false};
     case Kind::NotListed:
-        return {WriteMessage::Box::Plain,
-                substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.",
-                           {outcome.id}),
-                false};
+        return {
+            WriteMessage::Box::Plain,
+            substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {outcome.id}),
+            false};
     case Kind::NotOpened:
         return {WriteMessage::Box::Error, outcome.reason, false};
     }
@@ -90,8 +90,8 @@ WriteMessage doneMessage(const WriteOutcome& outcome)
         return errorBox(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 읽어 확인해 주십시오."),
                         outcome.reason);
     case Kind::CallGone:
-        return {WriteMessage::Box::Plain,
-                substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {outcome.id}), false};
+        return {WriteMessage::Box::Plain, substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {outcome.id}),
+                false};
     default:
         return {};
     }

@@ -175,7 +175,8 @@ const QStringList kOtherWriters{QStringLiteral("no other writer"),
 void runOn(Connection& db, const OtherWriter& writer, qint64 id, const QString& words)
 {
     if (!writer.statement.isEmpty())
-        db.execute(QString(writer.statement).replace(QStringLiteral("%1"), QString::number(id))
+        db.execute(QString(writer.statement)
+                       .replace(QStringLiteral("%1"), QString::number(id))
                        .replace(QStringLiteral("%2"), db.escape(words)));
 }
 
@@ -266,9 +267,8 @@ private slots:
         }
         // As if an earlier statement of it had landed after all, and another
         // writer appended after it.
-        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='%1/도착/남의 메모',result2=1 WHERE Id=%2")
-                                  .arg(kBefore)
-                                  .arg(id));
+        exec(counsellingDb(),
+             QStringLiteral("UPDATE admit SET note='%1/도착/남의 메모',result2=1 WHERE Id=%2").arg(kBefore).arg(id));
         bool dialogShown = false;
         const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
             dialogShown = true;
@@ -334,9 +334,12 @@ private slots:
         QCOMPARE(offered, (ResultEntry{.note = QStringLiteral("내 것"), .choice = 2, .done = true}));
         QVERIFY(QFile::exists(keptPath())); // the other counsellor's entry is still there
         Window other(QStringLiteral("C02"));
-        QCOMPARE(other.write(theirs, [](const std::optional<ResultEntry>& shown) {
-            return CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})};
-        }).kind,
+        QCOMPARE(other
+                     .write(theirs,
+                            [](const std::optional<ResultEntry>& shown) {
+                                return CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})};
+                            })
+                     .kind,
                  Kind::Cancelled);
         QVERIFY(!QFile::exists(keptPath())); // gone with its last entry
     }
@@ -724,9 +727,8 @@ private slots:
         // do anything more.
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id),
-                       QStringLiteral("죽기 직전 메모")});
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-then-wait"), folder.path(),
+                                                                QString::number(id), QStringLiteral("죽기 직전 메모")});
         QVERIFY(program.waitForStarted());
         QVERIFY(program.waitForReadyRead(30000));
         QCOMPARE(program.readLine().trimmed(), QByteArray::number(int(Kind::NotWritten)));

@@ -23,12 +23,11 @@ private slots:
         // The entry's choice is 2 throughout.
         QTest::newRow("landed alone") << before << before + "/부재중" << 2 << ours << true;
         QTest::newRow("never arrived: the note as composed on") << before << before << 0 << ours << false;
-        QTest::newRow("never arrived, the call already had our choice")
-            << before << before << 2 << ours << false;
+        QTest::newRow("never arrived, the call already had our choice") << before << before << 2 << ours << false;
         QTest::newRow("never arrived, another writer appended other words")
             << before << before + "/남의 메모" << 0 << ours << false;
-        QTest::newRow("landed, then another writer appended") << before << before + "/부재중/남의 메모" << 2 << ours
-                                                              << true;
+        QTest::newRow("landed, then another writer appended")
+            << before << before + "/부재중/남의 메모" << 2 << ours << true;
         QTest::newRow("landed, then another writer wrote a result")
             << before << before + "/부재중/남의 메모" << 3 << ours << true;
         QTest::newRow("never arrived, another writer appended the same words with another choice")
@@ -41,10 +40,10 @@ private slots:
             << before << before + "/부재중입니다" << 3 << ours << false;
         QTest::newRow("landed, then the earlier note edited") << before << "/前 통화/부재중" << 2 << ours << true;
         QTest::newRow("never arrived, the earlier note edited") << before << "/前 통화" << 0 << ours << false;
-        QTest::newRow("an earlier entry with the same words is not this one")
-            << "/부재중" << "/부재중" << 2 << ours << false;
-        QTest::newRow("landed after an earlier entry with the same words")
-            << "/부재중" << "/부재중/부재중" << 2 << ours << true;
+        QTest::newRow("an earlier entry with the same words is not this one") << "/부재중"
+                                                                              << "/부재중" << 2 << ours << false;
+        QTest::newRow("landed after an earlier entry with the same words") << "/부재중"
+                                                                           << "/부재중/부재중" << 2 << ours << true;
         QTest::newRow("appended to a note that changed before it was sent again")
             << before << before + "/남의 메모/부재중" << 2 << ours << true;
         QTest::newRow("on a NULL note") << QString() << "/부재중" << 2 << ours << true;
@@ -77,10 +76,14 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("words");
         QTest::addColumn<int>("count");
-        QTest::newRow("none") << "/가나" << "가" << 0;
-        QTest::newRow("at the end and between") << "/가/나/가" << "가" << 2;
-        QTest::newRow("empty entries") << "/가//나/" << "" << 2;
-        QTest::newRow("an empty note") << "" << "" << 0;
+        QTest::newRow("none") << "/가나"
+                              << "가" << 0;
+        QTest::newRow("at the end and between") << "/가/나/가"
+                                                << "가" << 2;
+        QTest::newRow("empty entries") << "/가//나/"
+                                       << "" << 2;
+        QTest::newRow("an empty note") << ""
+                                       << "" << 0;
     }
     void entriesAreCountedWhole()
     {

@@ -137,7 +137,8 @@ private slots:
                  quint64(0));
         QCOMPARE(storedNote(id), QStringLiteral("/abc "));
         QVERIFY(noteVersion(id) != version);
-        QCOMPARE(noteVersion(id), QStringLiteral("5:") + QCryptographicHash::hash("/abc ", QCryptographicHash::Sha256).toHex());
+        QCOMPARE(noteVersion(id),
+                 QStringLiteral("5:") + QCryptographicHash::hash("/abc ", QCryptographicHash::Sha256).toHex());
     }
 
     void unencodableTextIsRefusedBeforeSending()

@@ -51,14 +51,15 @@ private slots:
         const QString all = kListHead + QStringLiteral("FROM admit A WHERE uCode='C01';");
         QTest::newRow("list, all") << Compose([](Connection& c) { return statements::list(c, "C01", false); }) << all
                                    << all;
-        const QString update = QStringLiteral(
-            "UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
-            "WHERE Id=9876543210 AND IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'')='3:a\\'b'");
-        QTest::newRow("result update: markers in the note stay as typed, only on the version read") << Compose(
-            [](Connection& c) {
-                return statements::resultUpdate(c, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210,
-                                                QStringLiteral("3:a'b"));
-            }) << update << update;
+        const QString update =
+            QStringLiteral("UPDATE admit SET result2=2,done=1,note=CONCAT(IFNULL(note,''),'/','%s 100%d\\r\\n\\'x\\'') "
+                           "WHERE Id=9876543210 AND IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'')='3:a\\'b'");
+        QTest::newRow("result update: markers in the note stay as typed, only on the version read")
+            << Compose([](Connection& c) {
+                   return statements::resultUpdate(c, 2, 1, QStringLiteral("%s 100%d\r\n'x'"), 9876543210,
+                                                   QStringLiteral("3:a'b"));
+               })
+            << update << update;
         const QString row = QStringLiteral("SELECT note,IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'') "
                                            "noteVersion,result2,done FROM admit WHERE Id=42;");
         QTest::newRow("call row") << Compose([](Connection&) { return statements::callRow(42); }) << row << row;

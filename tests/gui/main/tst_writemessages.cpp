@@ -47,8 +47,8 @@ private slots:
         const WriteKind done = WriteKind::Done;
         const QString keptHere = QStringLiteral("입력하신 내용은 보관해 두었으니, 이 상담자료에서 ");
         for (const Kind silent : {Kind::Written, Kind::Cancelled, Kind::KeptForLater})
-            QTest::addRow("result, silent %d", int(silent)) << outcome(silent) << result << Box::None << QString()
-                                                            << false;
+            QTest::addRow("result, silent %d", int(silent))
+                << outcome(silent) << result << Box::None << QString() << false;
         QTest::newRow("done, written") << outcome(Kind::Written) << done << Box::None << QString() << false;
         QTest::newRow("result, written, list not read")
             << outcome(Kind::WrittenListNotRead) << result << Box::Error
@@ -77,8 +77,8 @@ private slots:
                "/w/OrvaneViewer.kept: 디스크에 남은 공간이 없습니다.\n"
                "/s/OrvaneViewer.kept: 이 컴퓨터에서 실행 중인 다른 Orvane Viewer가 쓰고 있습니다.\n\n서버의 말"
             << false;
-        QTest::newRow("done, not written") << outcome(Kind::NotWritten) << done << Box::Error
-                                           << "완료처리를 하지 못했습니다.\n\n서버의 말" << false;
+        QTest::newRow("done, not written")
+            << outcome(Kind::NotWritten) << done << Box::Error << "완료처리를 하지 못했습니다.\n\n서버의 말" << false;
         QTest::newRow("result, not known")
             << outcome(Kind::NotKnown) << result << Box::Error
             << "상담결과가 저장되었는지 확인하지 못했습니다.\n" + keptHere
@@ -107,8 +107,7 @@ private slots:
         QTest::newRow("result, not listed")
             << outcome(Kind::NotListed) << result << Box::Plain
             << "상담자료[42]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다." << false;
-        QTest::newRow("result, not opened") << outcome(Kind::NotOpened) << result << Box::Error << "서버의 말"
-                                            << false;
+        QTest::newRow("result, not opened") << outcome(Kind::NotOpened) << result << Box::Error << "서버의 말" << false;
     }
     void outcomeToMessage()
     {

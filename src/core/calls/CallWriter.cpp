@@ -134,32 +134,29 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
             entry.composedOn = row->note;
             placed = m_kept.update(id, entry);
         }
-        try {
-            m_command.setStatement(statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,
-                                                            entry.entry.note, id, row->noteVersion));
-            if (m_command.execute() > 0) {
-                m_kept.drop(id, entry.key);
-                return reread(outcomeOf(Kind::Written, id, entry.entry));
-            }
-            // Nothing matched: the note changed since it was read (or the
-            // call went). The next read tells which, and whether this entry
-            // is in it after all (an earlier statement of it, left waiting,
-            // may have landed first).
+        const Sent sent = send([&] {
+            return statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,
+                                            entry.entry.note, id, row->noteVersion);
+        });
+        switch (sent.result) {
+        case Sent::Result::Matched:
+            m_kept.drop(id, entry.key);
+            return reread(outcomeOf(Kind::Written, id, entry.entry));
+        case Sent::Result::NothingMatched:
+            // The note changed since it was read (or the call went). The next
+            // read tells which, and whether this entry is in it after all (an
+            // earlier statement of it, left waiting, may have landed first).
             reason.clear();
-        } catch (const DbError& error) {
-            reason = error.text();
-            if (error.connectionLost()) {
-                lostUnread = true;
-                continue;
-            }
-            if (rolledBack(error))
-                continue;
-            // Refused: it did not land.
-            return failed(Kind::NotWritten, reason);
-        } catch (const std::exception& error) {
-            // Not sent: a note the server cannot hold, or a session that could
-            // not be had to compose it.
-            return failed(Kind::NotWritten, errorText(error));
+            break;
+        case Sent::Result::AnswerLost:
+            lostUnread = true;
+            reason = sent.reason;
+            break;
+        case Sent::Result::RolledBack:
+            reason = sent.reason;
+            break;
+        case Sent::Result::Refused:
+            return failed(Kind::NotWritten, sent.reason);
         }
     }
 }
@@ -186,20 +183,37 @@ WriteOutcome CallWriter::markDone(qint64 id)
         }
         if (sends == kMaxSends)
             return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
-        try {
-            m_command.setStatement(statements::doneUpdate(id));
-            // Found rows: a call already done still matches.
-            return reread(outcomeOf(m_command.execute() > 0 ? Kind::Written : Kind::CallGone, id));
-        } catch (const DbError& error) {
-            reason = error.text();
-            if (error.connectionLost()) {
-                lostUnread = true;
-                continue;
-            }
-            if (rolledBack(error))
-                continue;
+        const Sent sent = send([id] { return statements::doneUpdate(id); });
+        reason = sent.reason;
+        switch (sent.result) {
+        case Sent::Result::Matched:
+            return reread(outcomeOf(Kind::Written, id));
+        case Sent::Result::NothingMatched:
+            // Found rows: a call already done still matches, so none is there.
+            return reread(outcomeOf(Kind::CallGone, id));
+        case Sent::Result::AnswerLost:
+            lostUnread = true;
+            break;
+        case Sent::Result::RolledBack:
+            break;
+        case Sent::Result::Refused:
             return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
         }
+    }
+}
+
+CallWriter::Sent CallWriter::send(const std::function<Statement()>& compose)
+{
+    try {
+        m_command.setStatement(compose());
+        return {m_command.execute() > 0 ? Sent::Result::Matched : Sent::Result::NothingMatched, {}};
+    } catch (const DbError& error) {
+        if (error.connectionLost())
+            return {Sent::Result::AnswerLost, error.text()};
+        return {rolledBack(error) ? Sent::Result::RolledBack : Sent::Result::Refused, error.text()};
+    } catch (const std::exception& error) {
+        // Not sent: a note the server cannot hold, say.
+        return {Sent::Result::Refused, errorText(error)};
     }
 }
 

@@ -75,6 +75,19 @@ public:
     [[nodiscard]] QList<WriteOutcome> settleUnlisted(const CallListQuery& allCalls);
 
 private:
+    // What became of one statement sent.
+    struct Sent {
+        enum class Result {
+            Matched,
+            NothingMatched,
+            AnswerLost, // it may or may not have landed
+            RolledBack, // a certification conflict or a lock wait that timed out: it did not
+            Refused,    // it did not land (or was never sent)
+        };
+        Result result;
+        QString reason; // the server's or client's words
+    };
+    [[nodiscard]] Sent send(const std::function<Statement()>& compose);
     [[nodiscard]] WriteOutcome sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed);
     // The call's row by its Id; nothing when it is gone. Throws DbError when
     // the server cannot be read.

@@ -237,9 +237,13 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
             latencies.push_back(bench::ms(sent, Clock::now()));
             rows += p.list->recordCount();
             if (write && p.list->recordCount() > 0) {
-                const Statement update =
-                    statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"), p.list->idAt(0));
+                // As the program writes a result: the call's row read by its
+                // Id, then the append conditional on the note's version.
+                const qint64 id = p.list->idAt(0);
                 const auto written = Clock::now();
+                const ResultSet row = p.connection->query(statements::callRow(id).text);
+                const Statement update = statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"),
+                                                                  id, row.text(0, row.column(u"noteVersion")));
                 (void)p.connection->execute(update.text);
                 writeLatencies.push_back(bench::ms(written, Clock::now()));
             }

@@ -186,14 +186,17 @@ struct Counts {
     int doubled = 0;
     int toldWrongly = 0;
 
+    // `foundWhenTold`: how many times the note held the words when the
+    // outcome was told (a late statement may land after that); -1: as now.
     void check(qint64 id, const QString& words, const OtherWriter& writer, const WriteOutcome& outcome,
-               KeptEntries& kept)
+               KeptEntries& kept, int foundWhenTold = -1)
     {
         const int found = occurrences(stored(id, "note"), words);
         lost += found < writer.entries || !writer.keptTheirs(id);
         doubled += found > writer.entries;
         const bool toldSaved = outcome.kind == Kind::Written || outcome.kind == Kind::AlreadyWritten;
-        toldWrongly += !toldSaved || found < writer.entries || kept.find(id).has_value();
+        const int whenTold = foundWhenTold < 0 ? found : foundWhenTold;
+        toldWrongly += !toldSaved || whenTold != writer.entries || kept.find(id).has_value();
     }
 };
 
@@ -507,6 +510,7 @@ private slots:
             qint64 id;
             QString words;
             WriteOutcome outcome;
+            int foundWhenTold;
         };
         QList<Round> rounds;
         for (int round = 0; round < 20; ++round) {
@@ -520,7 +524,8 @@ private slots:
                 db.connect(ConnectionProfile::counselling(kCounsellingHost));
                 runOn(db, other, id, words);
             });
-            rounds.append({id, words, w.write(id, {.note = words, .choice = 2})});
+            const WriteOutcome outcome = w.write(id, {.note = words, .choice = 2});
+            rounds.append({id, words, outcome, occurrences(stored(id, "note"), words)});
             QVERIFY(relay.cutDone());
         }
         // Until a late statement has reached the server and been answered.
@@ -528,7 +533,7 @@ private slots:
             QVERIFY(runningUpdates(0) && (QTest::qWait(3500), runningUpdates(0)));
         Counts counts;
         for (const Round& round : rounds)
-            counts.check(round.id, round.words, other, round.outcome, w.kept);
+            counts.check(round.id, round.words, other, round.outcome, w.kept, round.foundWhenTold);
         QCOMPARE(counts.lost, 0);
         QCOMPARE(counts.doubled, 0);
         QCOMPARE(counts.toldWrongly, 0);

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <future>
 #include <optional>
 
 namespace orvane::test {
@@ -19,8 +21,11 @@ constexpr int kWhileRunningMs = 300;
 // How late a statement cut "delivered late" reaches the server.
 constexpr int kLateMs = 3000;
 
-// The statement the relay cuts at, as a MySQL COM_QUERY packet's payload starts.
-const QByteArray kUpdate = QByteArray("\x03", 1) + QByteArray("UPDATE admit");
+// How long the program's side waits for the action at the cut.
+constexpr int kActionWaitMs = 300;
+
+// A MySQL COM_QUERY packet's payload starts with its command byte.
+const QByteArray kQuery("\x03", 1);
 
 // Splits complete MySQL packets (3-byte length, sequence number, payload)
 // off the front of a buffer.
@@ -69,11 +74,21 @@ private:
         m_fromProgram.add(m_program->readAll());
         while (const std::optional<QByteArray> packet = m_fromProgram.next()) {
             const int armed = m_state->armed;
-            if (armed >= 0 && packet->mid(4).startsWith(kUpdate)) {
+            QByteArray statementStart;
+            {
+                const std::lock_guard lock(m_state->mutex);
+                statementStart = kQuery + m_state->statementStart;
+            }
+            if (armed >= 0 && packet->mid(4).startsWith(statementStart)) {
                 m_state->armed = -1;
                 const auto cut = Relay::Cut(armed);
                 if (cut == Relay::Cut::BeforeQuery) {
                     cutBoth();
+                    return;
+                }
+                if (cut == Relay::Cut::Vanished) {
+                    cutProgram();
+                    m_pending.clear();
                     return;
                 }
                 if (cut == Relay::Cut::DeliveredLate) {
@@ -125,12 +140,16 @@ private:
     {
         if (m_ended)
             return;
-        cutProgram();
+        // The server's side first: it then ends what the session held.
+        m_server->disconnect(this);
         m_server->abort();
+        cutProgram();
         end();
     }
 
-    // The program's side goes; the action "at the cut" runs first, once.
+    // The program's side goes; the action "at the cut" runs first, once, in
+    // a thread of its own, waited for a moment: it may wait on a lock the
+    // program's session holds until the server has the statement or its end.
     void cutProgram()
     {
         if (m_programCut)
@@ -140,9 +159,16 @@ private:
         {
             const std::lock_guard lock(m_state->mutex);
             action = std::exchange(m_state->onCut, {});
+            if (action) {
+                auto finished = std::make_shared<std::promise<void>>();
+                std::future<void> done = finished->get_future();
+                m_state->action = std::thread([action, finished] {
+                    action();
+                    finished->set_value();
+                });
+                done.wait_for(std::chrono::milliseconds(kActionWaitMs));
+            }
         }
-        if (action)
-            action();
         m_state->done = true;
         m_program->disconnect(this);
         m_program->abort();
@@ -194,6 +220,18 @@ Relay::~Relay()
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+    waitForAction();
+}
+
+void Relay::waitForAction()
+{
+    std::thread action;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        action = std::move(m_state->action);
+    }
+    if (action.joinable())
+        action.join();
 }
 
 void Relay::onCut(std::function<void()> action)
@@ -202,8 +240,13 @@ void Relay::onCut(std::function<void()> action)
     m_state->onCut = std::move(action);
 }
 
-void Relay::arm(Cut cut)
+void Relay::arm(Cut cut, const QByteArray& statementStart)
 {
+    waitForAction();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->statementStart = statementStart;
+    }
     m_state->done = false;
     m_state->armed = int(cut);
 }

@@ -13,10 +13,10 @@ namespace {
 
 using Kind = WriteOutcome::Kind;
 
-// How many times one write is sent, at most: again after a lost answer (the
-// read before it decides whether that one landed), after a certification
-// conflict or lock wait that rolled it back, or after the note changed
-// between its read and its write.
+// How many times one write is sent, at most: again after a lost answer (for
+// a result, the locked read before it decides whether a COMMIT of it
+// landed), or after a certification conflict or a lock wait that rolled it
+// back.
 constexpr int kMaxSends = 3;
 
 // A cluster's certification conflict, or a lock wait that timed out: the
@@ -48,19 +48,19 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
     const std::optional<KeptEntry> offered = m_kept.find(id);
     if (offered) {
         // The list read again first, so that what is offered is for the call
-        // as it stands, and not for one that left the list.
+        // as it stands, and not for one that left the list; and one that may
+        // have landed unseen is looked for in the call's row.
         try {
             m_list.refresh();
             if (m_list.integer(u"Id") != id)
                 return outcomeOf(Kind::NotListed, id, offered->entry);
-            if (offered->composedOn) {
-                const std::optional<CallRow> row = readRow(id, false);
-                if (!row)
-                    return reread(callGone(id, *offered));
-                if (resultLanded(*row, offered->entry, *offered->composedOn)) {
-                    m_kept.drop(id, offered->key);
-                    return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
-                }
+            switch (settle(id, *offered)) {
+            case Settled::Landed:
+                return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
+            case Settled::CallGone:
+                return reread(callGone(id, *offered));
+            case Settled::NotLanded:
+                break;
             }
         } catch (const std::exception& error) {
             return outcomeOf(Kind::NotOpened, id, offered->entry, errorText(error));
@@ -98,65 +98,103 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
 
 WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
 {
+    // It may have landed unseen when a COMMIT of it went without an answer,
+    // now or when it was sent before.
+    bool mayHaveLanded = entry.composedOn.has_value();
     const auto failed = [&](Kind kind, const QString& reason) {
         WriteOutcome outcome = outcomeOf(kind, id, entry.entry, reason);
         outcome.kept = placed;
-        // When not even the row could be read after a lost answer, the list
-        // cannot be either.
+        // When not even the row could be read, the list cannot be either.
         return kind == Kind::NotKnown ? outcome : reread(outcome);
     };
-    // An answer lost since the row was last read: that statement may have
-    // landed, and only a read tells.
-    bool lostUnread = false;
+    // An answer lost since the row was last read.
+    bool lost = false;
     QString reason;
     for (int sends = 0;; ++sends) {
         std::optional<CallRow> row;
         try {
-            row = readRow(id, lostUnread);
+            row = lockRow(id, lost);
         } catch (const std::exception& error) {
-            return failed(lostUnread ? Kind::NotKnown : Kind::NotWritten, errorText(error));
+            return failed(mayHaveLanded ? Kind::NotKnown : Kind::NotWritten, errorText(error));
         }
-        lostUnread = false;
-        if (!row)
+        lost = false;
+        if (!row) {
+            rollback();
             return reread(callGone(id, entry));
+        }
+        // Another copy of the program may have sent, landed, dropped or
+        // replaced this entry meanwhile: the files tell, read now that the
+        // row is locked (a copy keeps the note before it appends).
+        if (placed.path) {
+            const std::optional<KeptEntry> current = m_kept.find(id);
+            if (!current || current->key != entry.key) {
+                rollback();
+                const bool landed = entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn);
+                return reread(outcomeOf(landed ? Kind::Written : Kind::HandledElsewhere, id, entry.entry));
+            }
+            if (!entry.composedOn)
+                entry.composedOn = current->composedOn;
+        }
         if (entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn)) {
+            rollback();
             m_kept.drop(id, entry.key);
             return reread(outcomeOf(Kind::Written, id, entry.entry));
         }
         if (sends == kMaxSends) {
+            rollback();
             WriteOutcome outcome = failed(Kind::NotWritten, reason);
             outcome.contended = reason.isEmpty();
             return outcome;
         }
         if (!entry.composedOn) {
             // The note it is decided against from now on, kept before the
-            // first send.
+            // first append.
             entry.composedOn = row->note;
             placed = m_kept.update(id, entry);
         }
-        const Sent sent = send([&] {
+        const Sent appended = send([&] {
             return statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,
                                             entry.entry.note, id, row->noteVersion);
         });
-        switch (sent.result) {
+        if (appended.result != Sent::Result::Matched)
+            rollback();
+        switch (appended.result) {
         case Sent::Result::Matched:
+            break;
+        case Sent::Result::NothingMatched:
+            // The note changed after all (a table without row locks): read
+            // it again and append to the new one.
+            reason.clear();
+            continue;
+        case Sent::Result::AnswerLost:
+            // Never committed: the server rolls the transaction back.
+            lost = true;
+            [[fallthrough]];
+        case Sent::Result::RolledBack:
+            reason = appended.reason;
+            continue;
+        case Sent::Result::Refused:
+            return failed(Kind::NotWritten, appended.reason);
+        }
+        const Sent committed = send(statements::commit);
+        switch (committed.result) {
+        case Sent::Result::Matched:
+        case Sent::Result::NothingMatched:
             m_kept.drop(id, entry.key);
             return reread(outcomeOf(Kind::Written, id, entry.entry));
-        case Sent::Result::NothingMatched:
-            // The note changed since it was read (or the call went). The next
-            // read tells which, and whether this entry is in it after all (an
-            // earlier statement of it, left waiting, may have landed first).
-            reason.clear();
-            break;
         case Sent::Result::AnswerLost:
-            lostUnread = true;
-            reason = sent.reason;
-            break;
+            // It may have landed: the next locked read waits until the
+            // transaction has ended, and the row decides.
+            mayHaveLanded = true;
+            lost = true;
+            reason = committed.reason;
+            continue;
         case Sent::Result::RolledBack:
-            reason = sent.reason;
-            break;
+            // A certification conflict at the COMMIT: nothing landed.
+            reason = committed.reason;
+            continue;
         case Sent::Result::Refused:
-            return failed(Kind::NotWritten, sent.reason);
+            return failed(Kind::NotWritten, committed.reason);
         }
     }
 }
@@ -171,10 +209,11 @@ WriteOutcome CallWriter::markDone(qint64 id)
         if (lostUnread) {
             std::optional<CallRow> row;
             try {
-                row = readRow(id, true);
+                row = lockRow(id, true);
             } catch (const std::exception& error) {
                 return outcomeOf(Kind::NotKnown, id, {}, errorText(error));
             }
+            rollback();
             lostUnread = false;
             if (!row)
                 return reread(outcomeOf(Kind::CallGone, id));
@@ -226,34 +265,49 @@ QList<WriteOutcome> CallWriter::settleUnlisted(const CallListQuery& allCalls)
         const std::optional<KeptEntry> entry = m_kept.find(id);
         if (allCalls.lists(id) || !entry)
             continue;
-        std::optional<CallRow> row;
         try {
-            row = readRow(id, false);
+            if (settle(id, *entry) == Settled::Landed) {
+                settled.append(outcomeOf(Kind::AlreadyWritten, id, entry->entry));
+                continue;
+            }
         } catch (const std::exception&) {
             continue; // asked again with the next list
         }
-        if (row && entry->composedOn && resultLanded(*row, entry->entry, *entry->composedOn)) {
-            m_kept.drop(id, entry->key);
-            settled.append(outcomeOf(Kind::AlreadyWritten, id, entry->entry));
-        } else {
-            // Gone, or another counsellor's call now: the counsellor can no
-            // longer reach it, so it is handed over as a gone call's is.
-            settled.append(callGone(id, *entry));
-        }
+        // Gone, or another counsellor's call now: the counsellor can no
+        // longer reach it, so it is handed over as a gone call's is.
+        settled.append(callGone(id, *entry));
     }
     return settled;
 }
 
-std::optional<CallRow> CallWriter::readRow(qint64 id, bool afterLostAnswer)
+CallWriter::Settled CallWriter::settle(qint64 id, const KeptEntry& entry)
+{
+    // Never sent: it cannot have landed.
+    if (!entry.composedOn)
+        return Settled::NotLanded;
+    const std::optional<CallRow> row = lockRow(id, false);
+    rollback();
+    if (!row)
+        return Settled::CallGone;
+    if (resultLanded(*row, entry.entry, *entry.composedOn)) {
+        m_kept.drop(id, entry.key);
+        return Settled::Landed;
+    }
+    return Settled::NotLanded;
+}
+
+std::optional<CallRow> CallWriter::lockRow(qint64 id, bool afterLostAnswer)
 {
     for (int attempt = 1;; ++attempt) {
         try {
+            m_connection.execute(statements::beginTransaction().text);
             const ResultSet answer = m_connection.query(statements::callRow(id).text);
             if (answer.rowCount() == 0)
                 return std::nullopt;
             return CallRow{answer.text(0, answer.column(u"note")), answer.text(0, answer.column(u"noteVersion")),
                            answer.integer(0, answer.column(u"result2")), answer.integer(0, answer.column(u"done"))};
         } catch (const DbError& error) {
+            rollback();
             if (attempt == 3)
                 throw;
             // A connection the server dropped: the next statement connects again.
@@ -267,6 +321,17 @@ std::optional<CallRow> CallWriter::readRow(qint64 id, bool afterLostAnswer)
                 throw;
             QThread::sleep(1);
         }
+    }
+}
+
+void CallWriter::rollback() noexcept
+{
+    if (!m_connection.isConnected() || m_connection.isLost())
+        return;
+    try {
+        m_connection.execute(statements::rollback().text);
+    } catch (const std::exception&) {
+        // The session went with it, and its transaction with the session.
     }
 }
 

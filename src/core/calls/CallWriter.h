@@ -28,6 +28,7 @@ struct WriteOutcome {
         NotListed,          // the call left the list before the dialog opened: its entry stays kept
         NotOpened,          // the list could not be read before the dialog: nothing sent (reason)
         Cancelled,          // the counsellor cancelled: nothing sent, the offered entry dropped
+        HandledElsewhere,   // another running copy landed, dropped or replaced the kept entry first
         KeptForLater,       // the program closes under the dialog: what was typed is kept
     };
     Kind kind = Kind::Written;
@@ -43,15 +44,17 @@ struct WriteOutcome {
 // and back, in one place: compose, keep, send, decide, then drop or recover,
 // and read the list again.
 //
-// A result lands at most once by construction: it is appended only while the
-// call's note is byte for byte the one read just before (statements::
-// resultUpdate), so a statement sent twice, arriving late or left waiting on
-// a lock by a connection (or a program) that is gone never lands after
-// another. Whether it landed is decided from the call's row read by its Id
-// (resultLanded), never from the list or by searching the note alone; when
-// the note changed, the entry is appended to the new one, still once. Until
-// it is known to have landed it is kept (KeptEntries), carrying the note it
-// was composed on, so that any copy of the program may send it again.
+// A result lands at most once by construction. It is appended in a
+// transaction of its own: the call's row is read by its Id and locked, the
+// append is conditional on the note being byte for byte the one just read
+// (statements::resultUpdate), and only the COMMIT makes it land. A statement
+// cut off, arriving late or left waiting on a lock by a connection or a
+// program that is gone never commits: the server rolls its transaction back.
+// Only a COMMIT whose answer was lost may have landed unseen. Whenever an
+// entry is sent again, the locked read waits until any transaction on the
+// row has ended, and the row decides against the note the entry was first
+// appended to (resultLanded). Until it is known to have landed the entry is
+// kept (KeptEntries), so that any copy of the program may send it again.
 class CallWriter final {
 public:
     // How the result dialog ended, and what it holds.
@@ -89,9 +92,18 @@ private:
     };
     [[nodiscard]] Sent send(const std::function<Statement()>& compose);
     [[nodiscard]] WriteOutcome sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed);
-    // The call's row by its Id; nothing when it is gone. Throws DbError when
-    // the server cannot be read.
-    [[nodiscard]] std::optional<CallRow> readRow(qint64 id, bool afterLostAnswer);
+    // Opens a transaction and reads the call's row by its Id, locked; nothing
+    // when the call is gone. Throws DbError when the server cannot be read,
+    // the transaction then closed.
+    [[nodiscard]] std::optional<CallRow> lockRow(qint64 id, bool afterLostAnswer);
+    // Ends the open transaction without a change; a session that is gone has
+    // none left to end.
+    void rollback() noexcept;
+    // Whether a kept entry that was sent before has landed, decided from the
+    // call's row once any transaction on it has ended; a landed one is
+    // dropped. Throws as lockRow.
+    enum class Settled { Landed, NotLanded, CallGone };
+    [[nodiscard]] Settled settle(qint64 id, const KeptEntry& entry);
     // The list read again after a write, as every write ends.
     [[nodiscard]] WriteOutcome reread(WriteOutcome outcome);
     [[nodiscard]] WriteOutcome callGone(qint64 id, const KeptEntry& entry);

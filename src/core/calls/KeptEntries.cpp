@@ -60,8 +60,10 @@ QString keyOf(const QJsonObject& entry)
 
 KeptEntry fromJson(const QJsonObject& entry)
 {
-    // An entry of an earlier version whose note before was not known is
-    // taken as never sent: that version sent none without it.
+    // An earlier version of the program kept the note before its write, and
+    // any of its writes may have landed unseen. One whose note before it
+    // could not read was sent only right after the server could not be
+    // read: taken as not landed.
     QJsonValue composedOn = entry.value(kComposedOn);
     if (!entry.contains(kComposedOn))
         composedOn = entry.value(kNoteBefore);

@@ -21,9 +21,9 @@ struct KeptEntry {
     // often it is sent; a new key for each entry the counsellor confirms.
     QString key;
     ResultEntry entry;
-    // The call's note as read just before the entry was first sent (a NULL
-    // note as empty): whether it landed is decided against it. Nothing while
-    // the entry was never sent.
+    // The call's note as read, under its row's lock, just before the entry
+    // was first appended (a NULL note as empty): whenever the entry is sent
+    // again, the row is decided against it. Nothing while it was never sent.
     std::optional<QString> composedOn;
 
     friend bool operator==(const KeptEntry&, const KeptEntry&) = default;

@@ -116,6 +116,16 @@ void Connection::open(const ConnectionProfile& profile)
                                    "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
     if (mysql_real_query(handle.get(), mode, sizeof mode - 1) != 0)
         throw libraryError(handle.get());
+    // A result is appended in a short transaction that holds the call's row.
+    // Should the program or its network path vanish in the middle of one,
+    // the server rolls it back once it has been idle this long, instead of
+    // keeping the row locked until it notices the connection is gone (hours
+    // for a path that vanished without a word). A server without the
+    // variable (MySQL, older MariaDB) keeps its own ways.
+    static constexpr char idleTransaction[] = "SET SESSION idle_transaction_timeout=10";
+    if (mysql_real_query(handle.get(), idleTransaction, sizeof idleTransaction - 1) != 0
+        && mysql_errno(handle.get()) != ER_UNKNOWN_SYSTEM_VARIABLE)
+        throw libraryError(handle.get());
     // Behind a proxy in front of a Galera cluster, a re-read or the check
     // whether a write landed may reach another node than the write did:
     // reads then wait until this node has applied what the cluster already

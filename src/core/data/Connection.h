@@ -24,6 +24,8 @@ public:
     void connect(const ConnectionProfile& profile);
     void disconnect() noexcept;
     [[nodiscard]] bool isConnected() const noexcept { return m_state != State::Closed; }
+    // The server dropped the session: the next statement connects again.
+    [[nodiscard]] bool isLost() const noexcept { return m_state == State::Lost; }
 
     // Runs a statement and reads its whole answer, with the numbers of its
     // key column if one is named (ResultSet::takeKeys).

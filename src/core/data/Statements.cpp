@@ -70,7 +70,22 @@ Statement doneUpdate(qint64 id)
 Statement callRow(qint64 id)
 {
     return plain(QStringLiteral("SELECT note,") + kNoteVersion
-                 + substitute(u" noteVersion,result2,done FROM admit WHERE Id=%d;", {id}));
+                 + substitute(u" noteVersion,result2,done FROM admit WHERE Id=%d FOR UPDATE;", {id}));
+}
+
+Statement beginTransaction()
+{
+    return plain(QStringLiteral("START TRANSACTION"));
+}
+
+Statement commit()
+{
+    return plain(QStringLiteral("COMMIT"));
+}
+
+Statement rollback()
+{
+    return plain(QStringLiteral("ROLLBACK"));
 }
 
 } // namespace orvane::statements

@@ -29,8 +29,14 @@ namespace statements {
 [[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
                                      const QString& noteVersion);
 [[nodiscard]] Statement doneUpdate(qint64 id);
-// One call by its Id: note, noteVersion, result2 and done.
+// One call by its Id: note, noteVersion, result2 and done, its row locked
+// for the transaction that reads it (so a transaction that holds it, an
+// abandoned one of ours among them, has ended first).
 [[nodiscard]] Statement callRow(qint64 id);
+// The transaction a result is appended in.
+[[nodiscard]] Statement beginTransaction();
+[[nodiscard]] Statement commit();
+[[nodiscard]] Statement rollback();
 
 } // namespace statements
 } // namespace orvane

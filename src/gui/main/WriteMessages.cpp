@@ -68,6 +68,12 @@ WriteMessage resultMessage(const WriteOutcome& outcome)
         // press: the answer is that it had been saved.
         return {WriteMessage::Box::Plain,
                 substitute(u"보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n%s", {outcome.entry.note}), false};
+    case Kind::HandledElsewhere:
+        return {
+            WriteMessage::Box::Plain,
+            QStringLiteral("보관해 둔 이 상담결과는 이 컴퓨터에서 실행 중인 다른 Orvane Viewer가 먼저 처리했습니다. "
+                           "상세내역에서 메모를 확인해 주십시오."),
+            false};
     case Kind::NotListed:
         return {
             WriteMessage::Box::Plain,

@@ -11,6 +11,7 @@
 #include "support/Relay.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -106,13 +107,14 @@ int occurrences(const QString& note, const QString& words)
     return entriesIn(note, words);
 }
 
-// Whether `count` result updates run on the server (waiting on a lock, say),
-// within 10 s.
-bool runningUpdates(int count)
+// Whether `count` statements of result writes run on the server (the locked
+// read or the append, waiting on a lock, say), within 10 s.
+bool runningWrites(int count)
 {
     for (int wait = 0; wait < 100; ++wait) {
-        if (scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                   "WHERE INFO LIKE 'UPDATE admit SET result2%'"))
+        if (scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                   "INFO LIKE 'UPDATE admit SET result2%' OR "
+                                                   "INFO LIKE 'SELECT note,%FOR UPDATE%'"))
                 .toInt()
             == count)
             return true;
@@ -474,8 +476,9 @@ private slots:
         }
         Relay relay(kRelayHost, kCounsellingHost);
         Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        // After the answer that makes it land: a result's COMMIT, the done mark's update.
         if (cutConnection)
-            relay.arm(Relay::Cut::AfterAnswer);
+            relay.arm(Relay::Cut::AfterAnswer, done ? QByteArrayLiteral("UPDATE admit") : QByteArrayLiteral("COMMIT"));
         const WriteOutcome told =
             done ? w.writer.markDone(id) : w.write(id, {.note = QStringLiteral("뒤"), .choice = 2});
         QCOMPARE(told.kind, Kind::WrittenListNotRead);
@@ -491,17 +494,22 @@ private slots:
     void resultLandsOnceWhateverHappensOnTheWay_data()
     {
         QTest::addColumn<int>("cut");
+        QTest::addColumn<QByteArray>("statement");
         QTest::addColumn<QString>("writer");
-        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
-                                           std::pair{Relay::Cut::BeforeQuery, "statement lost before the server"},
-                                           std::pair{Relay::Cut::DeliveredLate, "statement delivered 3 s late"}}) {
-            for (const QString& writer : kOtherWriters)
-                QTest::addRow("%s, %s", cutName, qPrintable(writer)) << int(cut) << writer;
+        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost"},
+                                           std::pair{Relay::Cut::BeforeQuery, "lost before the server"},
+                                           std::pair{Relay::Cut::DeliveredLate, "delivered 3 s late"}}) {
+            for (const QByteArray& statement : {QByteArrayLiteral("UPDATE admit"), QByteArrayLiteral("COMMIT")}) {
+                for (const QString& writer : kOtherWriters)
+                    QTest::addRow("%s: %s, %s", statement.constData(), cutName, qPrintable(writer))
+                        << int(cut) << statement << writer;
+            }
         }
     }
     void resultLandsOnceWhateverHappensOnTheWay()
     {
         QFETCH(int, cut);
+        QFETCH(QByteArray, statement);
         QFETCH(QString, writer);
         const OtherWriter other = otherWriter(writer);
         Relay relay(kRelayHost, kCounsellingHost);
@@ -513,12 +521,16 @@ private slots:
             int foundWhenTold;
         };
         QList<Round> rounds;
-        for (int round = 0; round < 20; ++round) {
+        // A statement delivered late keeps its transaction, and the row it
+        // locked, for its 3 s, which the write sent again waits out: fewer
+        // rounds, where the lock, not timing, decides the order.
+        const int roundCount = Relay::Cut(cut) == Relay::Cut::DeliveredLate ? 4 : 20;
+        for (int round = 0; round < roundCount; ++round) {
             const qint64 id = addCall(kBefore);
             // An entry without text every fifth round.
             const QString words = round % 5 == 4 ? QString() : QStringLiteral("메모 %1").arg(round);
             w.Q1.refresh();
-            relay.arm(Relay::Cut(cut));
+            relay.arm(Relay::Cut(cut), statement);
             relay.onCut([&other, id, words] {
                 Connection db;
                 db.connect(ConnectionProfile::counselling(kCounsellingHost));
@@ -530,13 +542,153 @@ private slots:
         }
         // Until a late statement has reached the server and been answered.
         if (Relay::Cut(cut) == Relay::Cut::DeliveredLate)
-            QVERIFY(runningUpdates(0) && (QTest::qWait(3500), runningUpdates(0)));
+            QVERIFY(runningWrites(0) && (QTest::qWait(3500), runningWrites(0)));
+        relay.waitForAction();
         Counts counts;
         for (const Round& round : rounds)
             counts.check(round.id, round.words, other, round.outcome, w.kept, round.foundWhenTold);
         QCOMPARE(counts.lost, 0);
         QCOMPARE(counts.doubled, 0);
         QCOMPARE(counts.toldWrongly, 0);
+    }
+
+    // The way to the server vanishes in the middle of the write's
+    // transaction, the server hearing nothing more: the row it locked is not
+    // held for the hours the server takes to notice, and the write sent
+    // again lands, once.
+    void aTransactionWhoseConnectionVanishedLetsTheRowGo()
+    {
+        const qint64 id = addCall(kBefore);
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        relay.arm(Relay::Cut::Vanished);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(w.write(id, {.note = QStringLiteral("한 번"), .choice = 1}).kind, Kind::Written);
+        QVERIFY(relay.cutDone());
+        QVERIFY2(timer.elapsed() < 30'000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/한 번"));
+    }
+
+    // What another writer does while the append is on its way and before it
+    // commits never makes it count as landed or land twice: the transaction
+    // the cut leaves open is rolled back, and the row decides the one sent
+    // again.
+    void whatAnotherWriterDoesBeforeTheCommitNeverCounts_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("changes the result only") << kBefore << "메모"
+                                                 << "UPDATE admit SET result2=3 WHERE Id=%1" << kBefore + "/메모";
+        QTest::newRow("adds words without a slash")
+            << kBefore << "메모"
+            << "UPDATE admit SET note=CONCAT(note,' (확인)') WHERE Id=%1" << kBefore + " (확인)/메모";
+        QTest::newRow("edits an earlier entry with the same words")
+            << "/부재중"
+            << "부재중"
+            << "UPDATE admit SET note=CONCAT('/부재중, 문자 남김',SUBSTRING(note,CHAR_LENGTH('/부재중')+1)) WHERE Id=%1"
+            << "/부재중, 문자 남김/부재중";
+    }
+    void whatAnotherWriterDoesBeforeTheCommitNeverCounts()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, words);
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        int wrong = 0;
+        for (int round = 0; round < 5; ++round) {
+            const qint64 id = addCall(before);
+            w.Q1.refresh();
+            relay.arm(Relay::Cut::AfterCommit);
+            relay.onCut([id, statement] {
+                Connection db;
+                db.connect(ConnectionProfile::counselling(kCounsellingHost));
+                db.execute(statement.arg(id));
+            });
+            const WriteOutcome told = w.write(id, {.note = words, .choice = 4});
+            relay.waitForAction();
+            QVERIFY(relay.cutDone());
+            wrong += told.kind != Kind::Written || stored(id, "note") != expected;
+        }
+        QCOMPARE(wrong, 0);
+    }
+
+    // Another copy appends the same words and result between this one's
+    // read and its append, with no fault at all: this one's entry still
+    // lands, after theirs.
+    void anotherWriterBetweenTheReadAndTheAppend()
+    {
+        for (int round = 0; round < 5; ++round) {
+            const qint64 id = addCall(kBefore);
+            Window w;
+            Connection holder;
+            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+            holder.execute(QStringLiteral("START TRANSACTION"));
+            holder.execute(
+                QStringLiteral("UPDATE admit SET result2=4,note=CONCAT(IFNULL(note,''),'/부재중') WHERE Id=%1")
+                    .arg(id));
+            std::future<WriteOutcome> write = std::async(
+                std::launch::async, [&] { return w.write(id, {.note = QStringLiteral("부재중"), .choice = 4}); });
+            QVERIFY(runningWrites(1));
+            holder.execute(QStringLiteral("COMMIT"));
+            QCOMPARE(write.get().kind, Kind::Written);
+            QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/부재중/부재중"));
+        }
+    }
+
+    // Killed while its append waits on a lock; started again while the lock
+    // is still held, the counsellor corrects the offered entry or cancels
+    // it. Only what was finally confirmed lands: nothing when cancelled.
+    void aKilledProgramsEntryCorrectedOrCancelled_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("corrected") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aKilledProgramsEntryCorrectedOrCancelled()
+    {
+        QFETCH(bool, cancel);
+        for (int round = 0; round < 3; ++round) {
+            const qint64 id = addCall(kBefore);
+            const QString words = QStringLiteral("오타 있는 메모 %1").arg(round);
+            const QString corrected = QStringLiteral("고친 메모 %1").arg(round);
+            Connection holder;
+            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+            holder.execute(QStringLiteral("START TRANSACTION"));
+            holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
+            QProcess program;
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
+            QVERIFY(program.waitForStarted());
+            QVERIFY(runningWrites(1));
+            ::kill(pid_t(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(10000));
+
+            Window again;
+            std::optional<ResultEntry> offered;
+            std::future<WriteOutcome> write = std::async(std::launch::async, [&] {
+                return again.write(id, [&](const std::optional<ResultEntry>& shown) {
+                    offered = shown;
+                    return cancel ? CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})}
+                                  : CallWriter::Answer{Ending::Confirmed, {.note = corrected, .choice = 2}};
+                });
+            });
+            if (cancel)
+                QVERIFY(write.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+            else
+                QVERIFY(runningWrites(2)); // the abandoned one and the corrected one
+            holder.execute(QStringLiteral("ROLLBACK"));
+            const WriteOutcome told = write.get();
+            QVERIFY(runningWrites(0));
+            QVERIFY(offered && offered->note == words);
+            QCOMPARE(told.kind, cancel ? Kind::Cancelled : Kind::Written);
+            QCOMPARE(stored(id, "note"), cancel ? kBefore : kBefore + u'/' + corrected);
+        }
     }
 
     // The program killed (a crash, a power cut, the task manager) while its
@@ -567,28 +719,33 @@ private slots:
             program.start(QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
             QVERIFY(program.waitForStarted());
-            QVERIFY(runningUpdates(1)); // its append waits on the lock
+            QVERIFY(runningWrites(1)); // its append waits on the lock
             ::kill(pid_t(program.processId()), SIGKILL);
             QVERIFY(program.waitForFinished(10000));
             runOn(holder, other, id, words);
             holder.execute(other.statement.isEmpty() ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
-            QVERIFY(runningUpdates(0)); // the abandoned statement has run its course
+            QVERIFY(runningWrites(0)); // the abandoned statement has run its course
 
-            // Started again: the call is found in the list of all calls, or,
-            // moved to another counsellor, settled from it.
+            // Started again: the call is found in the list of all calls; one
+            // moved to another counsellor is settled from that list: never
+            // sent, its entry is handed over to the recovered notes.
             Window again;
             again.Q1.open(statements::list(again.C1, QStringLiteral("C01"), false));
-            WriteOutcome outcome;
             if (again.Q1.lists(id)) {
                 std::optional<ResultEntry> offered;
-                outcome = again.write(id, confirmOffered(&offered));
+                const WriteOutcome outcome = again.write(id, confirmOffered(&offered));
                 QVERIFY(!offered || offered->note == words);
+                counts.check(id, words, other, outcome, again.kept);
             } else {
                 const QList<WriteOutcome> settled = again.writer.settleUnlisted(again.Q1);
                 QCOMPARE(settled.size(), 1);
-                outcome = settled.first();
+                const WriteOutcome& handedOver = settled.first();
+                counts.lost += !handedOver.recovered.path
+                               || !readFile(*handedOver.recovered.path).contains(words.toUtf8())
+                               || !other.keptTheirs(id);
+                counts.doubled += occurrences(stored(id, "note"), words) > 0;
+                counts.toldWrongly += handedOver.kind != Kind::CallGone || again.kept.find(id).has_value();
             }
-            counts.check(id, words, other, outcome, again.kept);
         }
         QCOMPARE(counts.lost, 0);
         QCOMPARE(counts.doubled, 0);
@@ -644,7 +801,7 @@ private slots:
         std::thread holder = holdRow(id, std::chrono::milliseconds(1500));
         std::future<WriteOutcome> firstWrite =
             std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
-        QVERIFY(runningUpdates(1));
+        QVERIFY(runningWrites(1));
         const WriteOutcome secondWrite = second.write(id, confirmOffered());
         holder.join();
         QCOMPARE(firstWrite.get().kind, Kind::Written);
@@ -675,7 +832,7 @@ private slots:
         holder.join();
         QVERIFY(relay.cutDone());
         QCOMPARE(told.kind, Kind::Written);
-        QVERIFY(runningUpdates(0));
+        QVERIFY(runningWrites(0));
         QCOMPARE(stored(id, "note"), kBefore + u'/' + words);
         QVERIFY(!w.kept.find(id));
     }

@@ -61,7 +61,7 @@ private slots:
                })
             << update << update;
         const QString row = QStringLiteral("SELECT note,IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'') "
-                                           "noteVersion,result2,done FROM admit WHERE Id=42;");
+                                           "noteVersion,result2,done FROM admit WHERE Id=42 FOR UPDATE;");
         QTest::newRow("call row") << Compose([](Connection&) { return statements::callRow(42); }) << row << row;
         const QString done = QStringLiteral("UPDATE admit SET done=1 WHERE Id=-7");
         QTest::newRow("done update") << Compose([](Connection&) { return statements::doneUpdate(-7); }) << done << done;

@@ -104,6 +104,11 @@ private slots:
                                          << "상담자료[42]를 찾을 수 없어 저장하지 못했습니다." << false;
         QTest::newRow("result, already written") << outcome(Kind::AlreadyWritten) << result << Box::Plain
                                                  << "보관해 둔 상담결과는 이미 저장되어 있습니다.\n\n메모" << false;
+        QTest::newRow("result, handled by another copy")
+            << outcome(Kind::HandledElsewhere) << result << Box::Plain
+            << "보관해 둔 이 상담결과는 이 컴퓨터에서 실행 중인 다른 Orvane Viewer가 먼저 처리했습니다. 상세내역에서 "
+               "메모를 확인해 주십시오."
+            << false;
         QTest::newRow("result, not listed")
             << outcome(Kind::NotListed) << result << Box::Plain
             << "상담자료[42]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다." << false;

@@ -251,12 +251,13 @@ private slots:
         exec(holder, QStringLiteral("START TRANSACTION"));
         exec(holder, QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
 
-        // Once the program's update waits on that lock, the node dies.
+        // Once the program's write waits on that lock (its locked read of the
+        // row), the node dies.
         QProcess killer;
         startBeside(killer,
                     QStringLiteral("for i in $(seq 400); do "
                                    "n=$(\"$0\" sql \"$1\" -N -e \"SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                   "WHERE INFO LIKE 'UPDATE admit SET result2%'\"); "
+                                   "WHERE INFO LIKE 'SELECT note,%FOR UPDATE%'\"); "
                                    "[ \"$n\" = 1 ] && exec \"$0\" kill \"$1\"; sleep 0.05; done; exit 1"),
                     {QString::number(node)});
         // The fixture's session dies with the node, also when a check fails.

@@ -14,10 +14,10 @@ int entriesIn(QStringView note, QStringView words)
     return count;
 }
 
-// Whether a result landed is decided from the row alone, whoever else wrote
-// to it meanwhile. The program's append is conditional: it lands only on the
-// note version it was sent on, and it always adds "/" and its words, so it
-// can never land twice, and:
+// Whether a result sent before landed is decided from the row alone, once
+// any transaction on it has ended, whoever else wrote to it meanwhile. The
+// program's append lands only on the note version it was sent on, and it
+// always adds "/" and its words, so:
 //  1. A note still as the entry was composed on does not hold it (our append
 //     changes the note).
 //  2. A note with no more of the entry's words than that one does not hold
@@ -32,6 +32,10 @@ int entriesIn(QStringView note, QStringView words)
 //     edits of the earlier note.
 // `done` decides nothing for a result: another copy may mark the call done or
 // reopen it after ours landed, and the note and result still show ours.
+// Only a COMMIT whose answer was lost can have landed unseen; another writer
+// acting between it and the next read may still mislead the rule where the
+// row alone cannot tell (changing only result2 after ours, editing an earlier
+// entry with the same words, or adding words without a "/" after ours).
 bool resultLanded(const CallRow& row, const ResultEntry& entry, const QString& composedOn)
 {
     if (row.note == composedOn)

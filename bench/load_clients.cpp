@@ -242,8 +242,8 @@ int step(const QString& host, const QString& prefix, int k, long serverPid, int 
                 const qint64 id = p.list->idAt(0);
                 const auto written = Clock::now();
                 const ResultSet row = p.connection->query(statements::callRow(id).text);
-                const Statement update = statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"),
-                                                                  id, row.text(0, row.column(u"noteVersion")));
+                const Statement update = statements::resultUpdate(*p.connection, 1, 0, QStringLiteral("부하 측정"), id,
+                                                                  row.text(0, row.column(u"noteVersion")));
                 (void)p.connection->execute(update.text);
                 writeLatencies.push_back(bench::ms(written, Clock::now()));
             }

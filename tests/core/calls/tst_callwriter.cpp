@@ -141,6 +141,23 @@ std::thread holdRow(qint64 id, std::chrono::milliseconds time)
     return holder;
 }
 
+// A program run that enters `words` for call `id`, killed while its write
+// waits on the call's row, which `holder` locks first and keeps locked.
+void killWhileItsWriteWaits(Connection& holder, qint64 id, const QString& words)
+{
+    holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+    holder.execute(QStringLiteral("START TRANSACTION"));
+    holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(runningWrites(1));
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(10000));
+}
+
 // What another writer does to the call at the moment of the fault, and what
 // of it must be there afterwards.
 struct OtherWriter {
@@ -657,17 +674,9 @@ private slots:
             const QString words = QStringLiteral("오타 있는 메모 %1").arg(round);
             const QString corrected = QStringLiteral("고친 메모 %1").arg(round);
             Connection holder;
-            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
-            holder.execute(QStringLiteral("START TRANSACTION"));
-            holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
-            QProcess program;
-            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            program.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
-            QVERIFY(program.waitForStarted());
-            QVERIFY(runningWrites(1));
-            ::kill(pid_t(program.processId()), SIGKILL);
-            QVERIFY(program.waitForFinished(10000));
+            killWhileItsWriteWaits(holder, id, words);
+            if (QTest::currentTestFailed())
+                return;
 
             Window again;
             std::optional<ResultEntry> offered;
@@ -711,17 +720,9 @@ private slots:
             const qint64 id = addCall(kBefore);
             const QString words = QStringLiteral("죽기 전 메모 %1").arg(round);
             Connection holder;
-            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
-            holder.execute(QStringLiteral("START TRANSACTION"));
-            holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
-            QProcess program;
-            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            program.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--write-then-wait"), folder.path(), QString::number(id), words});
-            QVERIFY(program.waitForStarted());
-            QVERIFY(runningWrites(1)); // its append waits on the lock
-            ::kill(pid_t(program.processId()), SIGKILL);
-            QVERIFY(program.waitForFinished(10000));
+            killWhileItsWriteWaits(holder, id, words);
+            if (QTest::currentTestFailed())
+                return;
             runOn(holder, other, id, words);
             holder.execute(other.statement.isEmpty() ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
             QVERIFY(runningWrites(0)); // the abandoned statement has run its course

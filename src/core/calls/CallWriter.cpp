@@ -82,8 +82,10 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         return closing;
     }
     case Answer::Ending::Cancelled:
-        if (offered)
+        if (offered && landedBeforeReplacing(id, *offered, [&] { m_kept.drop(id, offered->key); })) {
             m_kept.drop(id, offered->key);
+            return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
+        }
         return outcomeOf(Kind::Cancelled, id);
     case Answer::Ending::Confirmed:
         break;
@@ -93,7 +95,39 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
     if (asOffered)
         return sendResult(id, *offered, m_kept.update(id, *offered));
     const KeptEntry entry{KeptEntries::newKey(), answer.entry, std::nullopt};
-    return sendResult(id, entry, m_kept.keep(id, entry));
+    if (!offered)
+        return sendResult(id, entry, m_kept.keep(id, entry));
+    KeptEntries::Placed placed;
+    if (landedBeforeReplacing(id, *offered, [&] { placed = m_kept.keep(id, entry); })) {
+        // The entry it replaces landed meanwhile: said so, and the new one
+        // waits, kept, for the next 결과입력 rather than being added to it.
+        m_kept.drop(id, offered->key);
+        (void)m_kept.keep(id, entry);
+        return reread(outcomeOf(Kind::AlreadyWritten, id, offered->entry));
+    }
+    return sendResult(id, entry, placed);
+}
+
+bool CallWriter::landedBeforeReplacing(qint64 id, const KeptEntry& offered, const std::function<void()>& change)
+{
+    std::optional<CallRow> row;
+    try {
+        row = lockRow(id, false);
+    } catch (const std::exception&) {
+        // Not readable: nothing is decided here, and the write that follows
+        // a replacement fails or decides as any does.
+        change();
+        return false;
+    }
+    // Another copy keeps the note it appends to before it sends.
+    std::optional<QString> base = offered.composedOn;
+    if (const std::optional<KeptEntry> current = m_kept.find(id); current && current->key == offered.key)
+        base = current->composedOn ? current->composedOn : base;
+    const bool landed = row && base && resultLanded(*row, offered.entry, *base);
+    if (!landed)
+        change();
+    rollback();
+    return landed;
 }
 
 WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
@@ -126,14 +160,15 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         // replaced this entry meanwhile: the files tell, read now that the
         // row is locked (a copy keeps the note before it appends).
         if (placed.path) {
-            const std::optional<KeptEntry> current = m_kept.find(id);
-            if (!current || current->key != entry.key) {
+            const KeptEntries::Found current = m_kept.lookUp(id);
+            // A file that cannot be read this moment proves nothing.
+            if (current.complete && (!current.entry || current.entry->key != entry.key)) {
                 rollback();
                 const bool landed = entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn);
                 return reread(outcomeOf(landed ? Kind::Written : Kind::HandledElsewhere, id, entry.entry));
             }
-            if (!entry.composedOn)
-                entry.composedOn = current->composedOn;
+            if (!entry.composedOn && current.entry && current.entry->key == entry.key)
+                entry.composedOn = current.entry->composedOn;
         }
         if (entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn)) {
             rollback();
@@ -148,9 +183,15 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         }
         if (!entry.composedOn) {
             // The note it is decided against from now on, kept before the
-            // first append.
+            // first append. Where the file that holds it takes no change, a
+            // later start would find it there as never sent: not sent now.
             entry.composedOn = row->note;
+            const bool inFile = placed.path.has_value();
             placed = m_kept.update(id, entry);
+            if (inFile && !placed.path) {
+                rollback();
+                return failed(Kind::NotWritten, QString());
+            }
         }
         const Sent appended = send([&] {
             return statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,

@@ -99,6 +99,11 @@ private:
     // Ends the open transaction without a change; a session that is gone has
     // none left to end.
     void rollback() noexcept;
+    // The offered entry is about to be dropped or replaced (`change`): done
+    // under the call's row lock, so that another copy landing it meanwhile
+    // has finished and is seen. True when it had landed: then `change` is
+    // not made.
+    [[nodiscard]] bool landedBeforeReplacing(qint64 id, const KeptEntry& offered, const std::function<void()>& change);
     // Whether a kept entry that was sent before has landed, decided from the
     // call's row once any transaction on it has ended; a landed one is
     // dropped. Throws as lockRow.

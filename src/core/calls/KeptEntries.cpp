@@ -189,12 +189,15 @@ KeptEntries::LoadReport KeptEntries::load()
     return report;
 }
 
-QList<QJsonObject> KeptEntries::myEntries()
+QList<QJsonObject> KeptEntries::myEntries(bool* complete)
 {
     QList<QJsonObject> all;
     QSet<QString> dropped = m_droppedInMemory;
     for (Place* place : places()) {
-        const KeptFile::Content content = place->kept.read().value_or(KeptFile::Content{});
+        const std::optional<KeptFile::Content> read = place->kept.read();
+        if (!read && complete)
+            *complete = false;
+        const KeptFile::Content content = read.value_or(KeptFile::Content{});
         for (const QJsonValue& value : content.kept)
             all.append(value.toObject());
         for (const QString& key : content.dropped)
@@ -207,11 +210,17 @@ QList<QJsonObject> KeptEntries::myEntries()
 
 std::optional<KeptEntry> KeptEntries::find(qint64 id)
 {
+    return lookUp(id).entry;
+}
+
+KeptEntries::Found KeptEntries::lookUp(qint64 id)
+{
     if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend())
-        return *held;
-    std::optional<KeptEntry> newest;
+        return {*held, true};
+    Found found;
+    std::optional<KeptEntry>& newest = found.entry;
     QString newestAt;
-    for (const QJsonObject& entry : myEntries()) {
+    for (const QJsonObject& entry : myEntries(&found.complete)) {
         // ISO times in UTC sort as text.
         const QString at = entry.value(kKeptAt).toString();
         if (idOf(entry) == id && (!newest || at > newestAt)) {
@@ -219,7 +228,7 @@ std::optional<KeptEntry> KeptEntries::find(qint64 id)
             newestAt = at;
         }
     }
-    return newest;
+    return found;
 }
 
 QList<qint64> KeptEntries::ids()

@@ -48,6 +48,13 @@ public:
 
     // The call's entry as the files hold it now (the newest where both do).
     [[nodiscard]] std::optional<KeptEntry> find(qint64 id);
+    // The same, and whether every file that exists could be read: where one
+    // could not, a missing entry may only be unseen.
+    struct Found {
+        std::optional<KeptEntry> entry;
+        bool complete = true;
+    };
+    [[nodiscard]] Found lookUp(qint64 id);
     [[nodiscard]] QList<qint64> ids();
 
     // A new entry for the call, in place of its others.
@@ -73,7 +80,7 @@ private:
     [[nodiscard]] QString recoveredText(qint64 id, const ResultEntry& entry) const;
     // This counsellor's readable entries in both places, read now, less the
     // dropped ones.
-    [[nodiscard]] QList<QJsonObject> myEntries();
+    [[nodiscard]] QList<QJsonObject> myEntries(bool* complete = nullptr);
     [[nodiscard]] std::array<Place*, 2> places() { return {&m_working, &m_state}; }
 
     Place m_working;

@@ -111,9 +111,12 @@ void Connection::open(const ConnectionProfile& profile)
     // the statements mean (EMPTY_STRING_IS_NULL would make the empty entry
     // NULL and wipe the note, ORACLE, ANSI_QUOTES, PAD_CHAR_TO_FULL_LENGTH …).
     // Escaping follows it: the library learns the session's mode from the
-    // server's answer. Only flags MySQL and MariaDB both know.
+    // server's answer. Only flags MySQL and MariaDB both know. A COMMIT ends
+    // the transaction and nothing more, whatever the server's completion_type
+    // (CHAIN would leave every later statement in a transaction that is never
+    // committed, RELEASE would close the session).
     static constexpr char mode[] = "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES,"
-                                   "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
+                                   "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION',completion_type=0";
     if (mysql_real_query(handle.get(), mode, sizeof mode - 1) != 0)
         throw libraryError(handle.get());
     // A result is appended in a short transaction that holds the call's row.

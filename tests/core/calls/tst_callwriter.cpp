@@ -399,16 +399,19 @@ private slots:
 
     void theSessionModeIsTheProgramsOwn_data()
     {
-        QTest::addColumn<QString>("serverMode");
-        QTest::newRow("EMPTY_STRING_IS_NULL") << "EMPTY_STRING_IS_NULL";
-        QTest::newRow("ORACLE") << "ORACLE";
+        QTest::addColumn<QStringList>("serverOptions");
+        QTest::newRow("EMPTY_STRING_IS_NULL") << QStringList{"--sql-mode=EMPTY_STRING_IS_NULL"};
+        QTest::newRow("ORACLE") << QStringList{"--sql-mode=ORACLE"};
         QTest::newRow("quotes, padding, literal backslashes")
-            << "ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH,NO_BACKSLASH_ESCAPES";
+            << QStringList{"--sql-mode=ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH,NO_BACKSLASH_ESCAPES"};
+        // A COMMIT that chains a new transaction, or ends the session.
+        QTest::newRow("completion_type CHAIN") << QStringList{"--completion-type=CHAIN"};
+        QTest::newRow("completion_type RELEASE") << QStringList{"--completion-type=RELEASE"};
     }
     void theSessionModeIsTheProgramsOwn()
     {
-        QFETCH(QString, serverMode);
-        const ServerChange mode = counsellingRestartedWith({QStringLiteral("--sql-mode=") + serverMode});
+        QFETCH(QStringList, serverOptions);
+        const ServerChange mode = counsellingRestartedWith(serverOptions);
         const qint64 withNote = addCall(kBefore);
         const qint64 nullNote = addCall(QVariant());
         const qint64 hostile = addCall(QString());
@@ -425,6 +428,17 @@ private slots:
         QCOMPARE(w.write(hostile, {.note = text, .choice = 3}).kind, Kind::Written);
         QCOMPARE(stored(hostile, "note"), u'/' + text);
         QCOMPARE(stored(hostile, "done"), QStringLiteral("0"));
+        // The done mark after them is committed, seen by another session now
+        // and later, and the list still shows calls added meanwhile.
+        const qint64 added = addCall(kBefore);
+        QCOMPARE(w.writer.markDone(nullNote).kind, Kind::Written);
+        QCOMPARE(stored(nullNote, "done"), QStringLiteral("1"));
+        w.Q1.refresh();
+        QVERIFY(w.Q1.lists(added));
+        if (serverOptions.join(u' ').contains(u"completion")) {
+            QTest::qWait(11'000); // past the server's limit for an idle transaction
+            QCOMPARE(stored(nullNote, "done"), QStringLiteral("1"));
+        }
         // A lost answer is decided the same way.
         Relay relay(kRelayHost, kCounsellingHost);
         Window relayed(QStringLiteral("C01"), folder.path(), kRelayHost);
@@ -655,6 +669,77 @@ private slots:
             QCOMPARE(write.get().kind, Kind::Written);
             QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/부재중/부재중"));
         }
+    }
+
+    // Two copies offer one kept entry; while the first lands it (the server
+    // slow to append), the second's counsellor corrects or cancels it. It
+    // lands once, and the second is told it had landed; a correction waits,
+    // kept, for the next 결과입력.
+    void anOfferedEntryCorrectedOrCancelledWhileAnotherCopyLandsIt_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("corrected") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void anOfferedEntryCorrectedOrCancelledWhileAnotherCopyLandsIt()
+    {
+        QFETCH(bool, cancel);
+        const qint64 id = addCall(kBefore);
+        Window first;
+        Window second;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(first.write(id, {.note = QStringLiteral("원래 메모"), .choice = 3}).kind, Kind::NotWritten);
+        }
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER slow_append BEFORE UPDATE ON admit FOR EACH ROW "
+                                             "SET @slept=SLEEP(3)"));
+        const ServerChange slow([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
+        std::future<WriteOutcome> firstWrite;
+        bool firstAppending = false;
+        const WriteOutcome secondTold = second.write(id, [&](const std::optional<ResultEntry>& shown) {
+            firstWrite = std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
+            for (int wait = 0; wait < 100 && !firstAppending; ++wait) {
+                firstAppending = scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM "
+                                                                        "information_schema.PROCESSLIST WHERE "
+                                                                        "STATE='User sleep'"))
+                                 == u"1";
+                QTest::qWait(50);
+            }
+            return cancel ? CallWriter::Answer{Ending::Cancelled, *shown}
+                          : CallWriter::Answer{Ending::Confirmed, {.note = QStringLiteral("고친 메모"), .choice = 3}};
+        });
+        QCOMPARE(firstWrite.get().kind, Kind::Written);
+        QVERIFY(firstAppending);
+        QCOMPARE(secondTold.kind, Kind::AlreadyWritten);
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/원래 메모"));
+        const std::optional<KeptEntry> waiting = second.kept.find(id);
+        QCOMPARE(waiting.has_value(), !cancel);
+        if (waiting)
+            QCOMPARE(waiting->entry.note, QStringLiteral("고친 메모"));
+    }
+
+    // The kept file cannot be opened for a moment (a virus scanner, another
+    // copy replacing it) while the write waits on the row: that proves no
+    // other copy handled the entry; it lands, and is not offered again once
+    // the file is back.
+    void aKeptFileUnreadableForAMomentIsNoOtherCopy()
+    {
+        const qint64 id = addCall(kBefore);
+        Window w;
+        std::thread holder = holdRow(id, std::chrono::milliseconds(2000));
+        std::future<WriteOutcome> write =
+            std::async(std::launch::async, [&] { return w.write(id, {.note = QStringLiteral("메모"), .choice = 1}); });
+        QVERIFY(runningWrites(1));
+        const QString aside = keptPath() + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(keptPath(), aside));
+        QVERIFY(QDir().mkdir(keptPath()));
+        holder.join();
+        const WriteOutcome told = write.get();
+        QVERIFY(QDir().rmdir(keptPath()));
+        QVERIFY(QFile::rename(aside, keptPath()));
+        QCOMPARE(told.kind, Kind::Written);
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/메모"));
+        QVERIFY(!w.kept.find(id));
     }
 
     // Killed while its append waits on a lock; started again while the lock

@@ -772,12 +772,12 @@ private slots:
                                   : CallWriter::Answer{Ending::Confirmed, {.note = corrected, .choice = 2}};
                 });
             });
-            if (cancel)
-                QVERIFY(write.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
-            else
-                QVERIFY(runningWrites(2)); // the abandoned one and the corrected one
+            // The abandoned write, and this one's read of the row (a cancel
+            // too waits to see whether the entry it drops lands meanwhile).
+            const bool bothWait = runningWrites(2);
             holder.execute(QStringLiteral("ROLLBACK"));
             const WriteOutcome told = write.get();
+            QVERIFY(bothWait);
             QVERIFY(runningWrites(0));
             QVERIFY(offered && offered->note == words);
             QCOMPARE(told.kind, cancel ? Kind::Cancelled : Kind::Written);

@@ -58,7 +58,8 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
             case Settled::Landed:
                 return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
             case Settled::CallGone:
-                return reread(callGone(id, *offered));
+                // The list was read just now.
+                return callGone(id, *offered);
             case Settled::NotLanded:
                 break;
             }
@@ -93,7 +94,7 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
     // Kept before anything is sent: whatever happens to the program from here
     // on, the entry survives until it is known to have landed.
     if (asOffered)
-        return sendResult(id, *offered, m_kept.update(id, *offered));
+        return sendResult(id, *offered, m_kept.placeOf(offered->key));
     const KeptEntry entry{KeptEntries::newKey(), answer.entry, std::nullopt};
     if (!offered)
         return sendResult(id, entry, m_kept.keep(id, entry));

@@ -142,14 +142,21 @@ KeptEntries::LoadReport KeptEntries::load()
         if (const std::optional<QString> aside = place->kept.moveAsideIfDamaged())
             report.movedAside = aside;
     }
+    // Each file read once; its dropped keys are pruned only while every file
+    // could be read, or an entry in one that could not would come back.
     QStringList liveKeys;
-    for (Place* place : places()) {
-        const std::optional<KeptFile::Content> content = place->kept.read();
-        if (!content)
+    bool allRead = true;
+    std::array<std::optional<KeptFile::Content>, 2> contents;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        Place* place = places()[i];
+        contents[i] = place->kept.read();
+        if (!contents[i]) {
+            allRead = false;
             continue;
+        }
         QStringList unreadable;
         QString text;
-        for (const QJsonValue& value : content->kept) {
+        for (const QJsonValue& value : contents[i]->kept) {
             const QJsonObject entry = value.toObject();
             liveKeys.append(keyOf(entry));
             if (isMine(entry) && !readable(entry)) {
@@ -177,14 +184,10 @@ KeptEntries::LoadReport KeptEntries::load()
         }
     }
     // Keys listed as dropped whose entries no file holds any more.
-    for (Place* place : places()) {
-        const std::optional<KeptFile::Content> content = place->kept.read();
-        if (content && std::any_of(content->dropped.cbegin(), content->dropped.cend(), [&](const QString& key) {
-                return !liveKeys.contains(key);
-            }))
-            (void)place->kept.change([&](KeptFile::Content& c) {
-                c.dropped.removeIf([&](const QString& key) { return !liveKeys.contains(key); });
-            });
+    const auto gone = [&](const QString& key) { return !liveKeys.contains(key); };
+    for (std::size_t i = 0; allRead && i < contents.size(); ++i) {
+        if (std::any_of(contents[i]->dropped.cbegin(), contents[i]->dropped.cend(), gone))
+            (void)places()[i]->kept.change([&](KeptFile::Content& c) { c.dropped.removeIf(gone); });
     }
     return report;
 }
@@ -294,6 +297,17 @@ KeptEntries::Placed KeptEntries::put(qint64 id, const KeptEntry& entry, bool rep
     }
     m_inMemory.insert(id, entry);
     return placed;
+}
+
+KeptEntries::Placed KeptEntries::placeOf(const QString& key)
+{
+    for (Place* place : places()) {
+        const KeptFile::Content content = place->kept.read().value_or(KeptFile::Content{});
+        if (std::any_of(content.kept.cbegin(), content.kept.cend(),
+                        [&](const QJsonValue& v) { return isMine(v.toObject()) && keyOf(v.toObject()) == key; }))
+            return {place->kept.path(), {}};
+    }
+    return {};
 }
 
 void KeptEntries::drop(qint64 id, const QString& key)

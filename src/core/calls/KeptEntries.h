@@ -61,6 +61,9 @@ public:
     Placed keep(qint64 id, const KeptEntry& entry);
     // The same entry (by key) as it is now; the call's other entries stay.
     Placed update(qint64 id, const KeptEntry& entry);
+    // Where the entry with this key lies now: the file, or none (held in
+    // memory, or gone).
+    [[nodiscard]] Placed placeOf(const QString& key);
     // The entry with this key is done with, wherever it lies.
     void drop(qint64 id, const QString& key);
     // Appends the entry to the recovered notes, where a person reads it.

@@ -102,11 +102,13 @@ struct Window {
     CallWriter writer;
 };
 
+// How many of the note's entries are the words, counted on their own terms
+// rather than by the rule under test: the note split at its slashes (no test
+// writes words holding one), less what stands before the first.
 int occurrences(const QString& note, const QString& words)
 {
-    return entriesIn(note, words);
+    return int(note.split(u'/').mid(1).count(words));
 }
-
 // Whether `count` statements of result writes run on the server (the locked
 // read or the append, waiting on a lock, say), within 10 s.
 bool runningWrites(int count)
@@ -223,6 +225,14 @@ struct Counts {
 
 class tst_callwriter : public QObject {
     Q_OBJECT
+
+    // The counsellor corrects the offered entry, or cancels it.
+    static void correctedOrCancelled()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("corrected") << false;
+        QTest::newRow("cancelled") << true;
+    }
 
 private slots:
     void init()
@@ -675,12 +685,7 @@ private slots:
     // slow to append), the second's counsellor corrects or cancels it. It
     // lands once, and the second is told it had landed; a correction waits,
     // kept, for the next 결과입력.
-    void anOfferedEntryCorrectedOrCancelledWhileAnotherCopyLandsIt_data()
-    {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("corrected") << false;
-        QTest::newRow("cancelled") << true;
-    }
+    void anOfferedEntryCorrectedOrCancelledWhileAnotherCopyLandsIt_data() { correctedOrCancelled(); }
     void anOfferedEntryCorrectedOrCancelledWhileAnotherCopyLandsIt()
     {
         QFETCH(bool, cancel);
@@ -745,12 +750,7 @@ private slots:
     // Killed while its append waits on a lock; started again while the lock
     // is still held, the counsellor corrects the offered entry or cancels
     // it. Only what was finally confirmed lands: nothing when cancelled.
-    void aKilledProgramsEntryCorrectedOrCancelled_data()
-    {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("corrected") << false;
-        QTest::newRow("cancelled") << true;
-    }
+    void aKilledProgramsEntryCorrectedOrCancelled_data() { correctedOrCancelled(); }
     void aKilledProgramsEntryCorrectedOrCancelled()
     {
         QFETCH(bool, cancel);

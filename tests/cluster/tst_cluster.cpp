@@ -92,8 +92,8 @@ struct Window {
             if (Q1.idAt(row) == id)
                 Q1.setRecNo(row + 1);
         }
-        return writer.enterResult(id, [&](const std::optional<ResultEntry>& offered) {
-            return CallWriter::Answer{Ending::Confirmed, entry ? *entry : offered.value_or(ResultEntry{})};
+        return writer.enterResult(id, [&](const std::optional<CallWriter::Offer>& offered) {
+            return CallWriter::Answer{Ending::Confirmed, entry ? *entry : offered ? offered->entry : ResultEntry{}};
         });
     }
     Connection C1;

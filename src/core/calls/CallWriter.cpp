@@ -4,6 +4,7 @@
 #include "core/data/DbError.h"
 #include "core/data/Statements.h"
 
+#include <QSet>
 #include <QThread>
 
 #include <mysqld_error.h>
@@ -45,7 +46,8 @@ CallWriter::CallWriter(Connection& connection, CallListQuery& list, KeptEntries&
 
 WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
 {
-    const std::optional<KeptEntry> offered = m_kept.find(id);
+    std::optional<KeptEntry> offered = m_kept.find(id);
+    bool maybeSaved = false;
     if (offered) {
         // The list read again first, so that what is offered is for the call
         // as it stands, and not for one that left the list; and one that may
@@ -60,6 +62,11 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
             case Settled::CallGone:
                 // The list was read just now.
                 return callGone(id, *offered);
+            case Settled::HandledElsewhere:
+                return outcomeOf(Kind::HandledElsewhere, id, offered->entry);
+            case Settled::Unknown:
+                maybeSaved = true;
+                break;
             case Settled::NotLanded:
                 break;
             }
@@ -68,7 +75,7 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         }
     }
 
-    const Answer answer = dialog(offered ? std::optional(offered->entry) : std::nullopt);
+    const Answer answer = dialog(offered ? std::optional(Offer{offered->entry, maybeSaved}) : std::nullopt);
     const bool asOffered = offered && answer.entry == offered->entry;
     switch (answer.ending) {
     case Answer::Ending::Closing: {
@@ -77,7 +84,7 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         WriteOutcome closing = outcomeOf(Kind::KeptForLater, id, answer.entry);
         if (asOffered || (answer.entry.note.isEmpty() && answer.entry.choice == 0))
             return closing;
-        closing.kept = m_kept.keep(id, {KeptEntries::newKey(), answer.entry, std::nullopt});
+        closing.kept = m_kept.keep(id, {KeptEntries::newKey(), answer.entry, std::nullopt, {}});
         if (!closing.kept.path)
             closing.recovered = m_kept.recover(id, answer.entry);
         return closing;
@@ -92,10 +99,12 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         break;
     }
     // Kept before anything is sent: whatever happens to the program from here
-    // on, the entry survives until it is known to have landed.
+    // on, the entry survives until it is known to have landed. An offered
+    // entry confirmed had not landed, as its row told or, where the row could
+    // not tell, as the counsellor did from the note.
     if (asOffered)
         return sendResult(id, *offered, m_kept.placeOf(offered->key));
-    const KeptEntry entry{KeptEntries::newKey(), answer.entry, std::nullopt};
+    const KeptEntry entry{KeptEntries::newKey(), answer.entry, std::nullopt, {}};
     if (!offered)
         return sendResult(id, entry, m_kept.keep(id, entry));
     KeptEntries::Placed placed;
@@ -120,11 +129,17 @@ bool CallWriter::landedBeforeReplacing(qint64 id, const KeptEntry& offered, cons
         change();
         return false;
     }
-    // Another copy keeps the note it appends to before it sends.
-    std::optional<QString> base = offered.composedOn;
-    if (const std::optional<KeptEntry> current = m_kept.find(id); current && current->key == offered.key)
-        base = current->composedOn ? current->composedOn : base;
-    const bool landed = row && base && resultLanded(*row, offered.entry, *base);
+    // Before the dialog the row showed that the offered entry had not landed
+    // (or could not tell, and the counsellor saw the note): only a send by
+    // another copy since can have landed it. A copy keeps the note it sends
+    // on before it sends; one that dropped the entry after landing it leaves
+    // the row to tell against the send that was offered.
+    const KeptEntries::Found current = m_kept.lookUp(id);
+    const bool sameEntry = current.entry && current.entry->key == offered.key;
+    const KeptEntry sent = sameEntry ? *current.entry : offered;
+    const bool sentSince = sameEntry ? current.entry->sendKey != offered.sendKey : current.complete;
+    const bool landed =
+        row && sentSince && sent.sentOn && landingOf(*row, offered.entry, *sent.sentOn) == Landing::Landed;
     if (!landed)
         change();
     rollback();
@@ -133,9 +148,14 @@ bool CallWriter::landedBeforeReplacing(qint64 id, const KeptEntry& offered, cons
 
 WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
 {
-    // It may have landed unseen when a COMMIT of it went without an answer,
-    // now or when it was sent before.
-    bool mayHaveLanded = entry.composedOn.has_value();
+    // Sends of this entry known not to have landed: the one it was offered
+    // with (see enterResult), and each of this press's that was refused,
+    // rolled back, cut off before its COMMIT or found not landed.
+    QSet<QString> failedSends;
+    if (entry.sentOn)
+        failedSends.insert(entry.sendKey);
+    // It may have landed unseen: a COMMIT of it went without an answer.
+    bool mayHaveLanded = false;
     const auto failed = [&](Kind kind, const QString& reason) {
         WriteOutcome outcome = outcomeOf(kind, id, entry.entry, reason);
         outcome.kept = placed;
@@ -159,22 +179,38 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         }
         // Another copy of the program may have sent, landed, dropped or
         // replaced this entry meanwhile: the files tell, read now that the
-        // row is locked (a copy keeps the note before it appends).
+        // row is locked (a copy keeps the note it sends on before it sends).
         if (placed.path) {
             const KeptEntries::Found current = m_kept.lookUp(id);
             // A file that cannot be read this moment proves nothing.
             if (current.complete && (!current.entry || current.entry->key != entry.key)) {
                 rollback();
-                const bool landed = entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn);
+                const bool landed = entry.sentOn && !failedSends.contains(entry.sendKey)
+                                    && landingOf(*row, entry.entry, *entry.sentOn) == Landing::Landed;
                 return reread(outcomeOf(landed ? Kind::Written : Kind::HandledElsewhere, id, entry.entry));
             }
-            if (!entry.composedOn && current.entry && current.entry->key == entry.key)
-                entry.composedOn = current.entry->composedOn;
+            if (current.entry) {
+                entry.sentOn = current.entry->sentOn;
+                entry.sendKey = current.entry->sendKey;
+            }
         }
-        if (entry.composedOn && resultLanded(*row, entry.entry, *entry.composedOn)) {
-            rollback();
-            m_kept.drop(id, entry.key);
-            return reread(outcomeOf(Kind::Written, id, entry.entry));
+        if (entry.sentOn && !failedSends.contains(entry.sendKey)) {
+            switch (landingOf(*row, entry.entry, *entry.sentOn)) {
+            case Landing::Landed:
+                rollback();
+                m_kept.drop(id, entry.key);
+                return reread(outcomeOf(Kind::Written, id, entry.entry));
+            case Landing::NotLanded:
+                failedSends.insert(entry.sendKey);
+                break;
+            case Landing::Unknown: {
+                // Never taken as landed, nor sent again by itself.
+                rollback();
+                WriteOutcome undecided = outcomeOf(Kind::Undecided, id, entry.entry, reason);
+                undecided.kept = placed;
+                return reread(undecided);
+            }
+            }
         }
         if (sends == kMaxSends) {
             rollback();
@@ -182,24 +218,26 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
             outcome.contended = reason.isEmpty();
             return outcome;
         }
-        if (!entry.composedOn) {
-            // The note it is decided against from now on, kept before the
-            // first append. Where the file that holds it takes no change, a
-            // later start would find it there as never sent: not sent now.
-            entry.composedOn = row->note;
-            const bool inFile = placed.path.has_value();
-            placed = m_kept.update(id, entry);
-            if (inFile && !placed.path) {
-                rollback();
-                return failed(Kind::NotWritten, QString());
-            }
+        // The note this send goes on, kept before it is sent. Where the file
+        // that holds the entry takes no change, a later start would decide
+        // against what the file holds: not sent now.
+        entry.sentOn = row->note;
+        entry.sendKey = KeptEntries::newKey();
+        const bool inFile = placed.path.has_value();
+        placed = m_kept.update(id, entry);
+        if (inFile && !placed.path) {
+            rollback();
+            return failed(Kind::NotWritten, QString());
         }
         const Sent appended = send([&] {
             return statements::resultUpdate(m_connection, entry.entry.choice, entry.entry.done ? 1 : 0,
                                             entry.entry.note, id, row->noteVersion);
         });
-        if (appended.result != Sent::Result::Matched)
+        if (appended.result != Sent::Result::Matched) {
+            // Never committed: the server rolls the transaction back.
             rollback();
+            failedSends.insert(entry.sendKey);
+        }
         switch (appended.result) {
         case Sent::Result::Matched:
             break;
@@ -209,7 +247,6 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
             reason.clear();
             continue;
         case Sent::Result::AnswerLost:
-            // Never committed: the server rolls the transaction back.
             lost = true;
             [[fallthrough]];
         case Sent::Result::RolledBack:
@@ -227,58 +264,100 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         case Sent::Result::AnswerLost:
             // It may have landed: the next locked read waits until the
             // transaction has ended, and the row decides.
-            mayHaveLanded = true;
             lost = true;
+            [[fallthrough]];
+        case Sent::Result::Refused:
+            // A COMMIT the server answered with an error may have landed all
+            // the same: the row decides.
+            mayHaveLanded = true;
+            rollback();
             reason = committed.reason;
             continue;
         case Sent::Result::RolledBack:
             // A certification conflict at the COMMIT: nothing landed.
+            failedSends.insert(entry.sendKey);
             reason = committed.reason;
             continue;
-        case Sent::Result::Refused:
-            return failed(Kind::NotWritten, committed.reason);
         }
     }
 }
 
 WriteOutcome CallWriter::markDone(qint64 id)
 {
-    // Setting done to 1 twice does no harm, so after a lost answer the call's
-    // row decides and, where it is not done, the mark is sent again.
-    bool lostUnread = false;
+    // The mark goes in a transaction of its own on the row read and locked,
+    // as a result does: a statement cut off or late never commits. After a
+    // COMMIT whose answer was lost the row decides once no transaction holds
+    // it: done, it landed (or another writer marked it); as it was read, it
+    // did not, and is sent again; changed by another writer (reopened, say),
+    // the row cannot tell whether that came after the mark, and it is not
+    // sent again, or it would undo theirs.
+    std::optional<CallRow> inDoubt; // the row as the mark in doubt was sent on
+    bool lost = false;
     QString reason;
     for (int sends = 0;; ++sends) {
-        if (lostUnread) {
-            std::optional<CallRow> row;
-            try {
-                row = lockRow(id, true);
-            } catch (const std::exception& error) {
+        std::optional<CallRow> row;
+        try {
+            row = lockRow(id, lost);
+        } catch (const std::exception& error) {
+            // When not even the row could be read, the list cannot be either;
+            // where nothing may have landed, the re-read tells why.
+            if (inDoubt)
                 return outcomeOf(Kind::NotKnown, id, {}, errorText(error));
-            }
-            rollback();
-            lostUnread = false;
-            if (!row)
-                return reread(outcomeOf(Kind::CallGone, id));
-            if (row->done == 1)
-                return reread(outcomeOf(Kind::Written, id));
+            return reread(outcomeOf(Kind::NotWritten, id, {}, errorText(error)));
         }
-        if (sends == kMaxSends)
-            return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
-        const Sent sent = send([id] { return statements::doneUpdate(id); });
-        reason = sent.reason;
-        switch (sent.result) {
-        case Sent::Result::Matched:
-            return reread(outcomeOf(Kind::Written, id));
-        case Sent::Result::NothingMatched:
-            // Found rows: a call already done still matches, so none is there.
+        lost = false;
+        if (!row) {
+            rollback();
             return reread(outcomeOf(Kind::CallGone, id));
-        case Sent::Result::AnswerLost:
-            lostUnread = true;
-            break;
-        case Sent::Result::RolledBack:
-            break;
-        case Sent::Result::Refused:
+        }
+        if (row->done == 1) {
+            rollback();
+            return reread(outcomeOf(Kind::Written, id));
+        }
+        if (inDoubt && (row->noteVersion != inDoubt->noteVersion || row->result2 != inDoubt->result2)) {
+            rollback();
+            return reread(outcomeOf(Kind::Undecided, id, {}, reason));
+        }
+        inDoubt.reset();
+        if (sends == kMaxSends) {
+            rollback();
             return reread(outcomeOf(Kind::NotWritten, id, {}, reason));
+        }
+        const Sent marked = send([&] { return statements::doneUpdate(m_connection, id, row->noteVersion); });
+        if (marked.result != Sent::Result::Matched)
+            rollback();
+        switch (marked.result) {
+        case Sent::Result::Matched:
+            break;
+        case Sent::Result::NothingMatched:
+            // The note changed after all (a table without row locks).
+            reason.clear();
+            continue;
+        case Sent::Result::AnswerLost:
+            lost = true;
+            [[fallthrough]];
+        case Sent::Result::RolledBack:
+            reason = marked.reason;
+            continue;
+        case Sent::Result::Refused:
+            return reread(outcomeOf(Kind::NotWritten, id, {}, marked.reason));
+        }
+        const Sent committed = send(statements::commit);
+        switch (committed.result) {
+        case Sent::Result::Matched:
+        case Sent::Result::NothingMatched:
+            return reread(outcomeOf(Kind::Written, id));
+        case Sent::Result::AnswerLost:
+            lost = true;
+            [[fallthrough]];
+        case Sent::Result::Refused:
+            inDoubt = row;
+            rollback();
+            reason = committed.reason;
+            continue;
+        case Sent::Result::RolledBack:
+            reason = committed.reason;
+            continue;
         }
     }
 }
@@ -304,38 +383,60 @@ QList<WriteOutcome> CallWriter::settleUnlisted(const CallListQuery& allCalls)
     if (!allCalls.isOpen())
         return settled;
     for (const qint64 id : m_kept.ids()) {
-        const std::optional<KeptEntry> entry = m_kept.find(id);
+        std::optional<KeptEntry> entry = m_kept.find(id);
         if (allCalls.lists(id) || !entry)
             continue;
         try {
-            if (settle(id, *entry) == Settled::Landed) {
+            switch (settle(id, *entry)) {
+            case Settled::Landed:
                 settled.append(outcomeOf(Kind::AlreadyWritten, id, entry->entry));
                 continue;
+            case Settled::HandledElsewhere:
+                continue;
+            case Settled::NotLanded:
+            case Settled::Unknown:
+            case Settled::CallGone:
+                break;
             }
         } catch (const std::exception&) {
             continue; // asked again with the next list
         }
         // Gone, or another counsellor's call now: the counsellor can no
-        // longer reach it, so it is handed over as a gone call's is.
+        // longer reach it, so it is handed over as a gone call's is (where
+        // the row could not tell whether it landed, a person reads the note).
         settled.append(callGone(id, *entry));
     }
     return settled;
 }
 
-CallWriter::Settled CallWriter::settle(qint64 id, const KeptEntry& entry)
+CallWriter::Settled CallWriter::settle(qint64 id, KeptEntry& entry)
 {
     // Never sent: it cannot have landed.
-    if (!entry.composedOn)
+    if (!entry.sentOn)
         return Settled::NotLanded;
     const std::optional<CallRow> row = lockRow(id, false);
+    // Another copy may have sent it since it was read: the files tell, read
+    // now that the row is locked.
+    const KeptEntries::Found current = m_kept.lookUp(id);
     rollback();
+    if (current.entry && current.entry->key == entry.key)
+        entry = *current.entry;
+    else if (current.complete)
+        return Settled::HandledElsewhere;
     if (!row)
         return Settled::CallGone;
-    if (resultLanded(*row, entry.entry, *entry.composedOn)) {
+    if (!entry.sentOn)
+        return Settled::NotLanded;
+    switch (landingOf(*row, entry.entry, *entry.sentOn)) {
+    case Landing::Landed:
         m_kept.drop(id, entry.key);
         return Settled::Landed;
+    case Landing::NotLanded:
+        return Settled::NotLanded;
+    case Landing::Unknown:
+        break;
     }
-    return Settled::NotLanded;
+    return Settled::Unknown;
 }
 
 std::optional<CallRow> CallWriter::lockRow(qint64 id, bool afterLostAnswer)

@@ -22,6 +22,9 @@ struct WriteOutcome {
         WrittenListNotRead, // it landed; reading the list again failed (reason)
         NotWritten,         // refused, or found not to have landed: the entry is kept (kept)
         NotKnown,           // the answer was lost and the server cannot be read: the entry is kept
+        Undecided,          // the answer was lost and another writer changed the call meanwhile, so
+                            // its row cannot tell: a result is kept, and offered for the counsellor
+                            // to decide from the note; a done mark is not sent again
         CallGone,           // the call is gone (or, found by a list of all calls, no longer the
                             // counsellor's): the entry went to the recovered notes (recovered)
         AlreadyWritten,     // the kept entry had landed meanwhile: dropped, no dialog
@@ -53,8 +56,10 @@ struct WriteOutcome {
 // Only a COMMIT whose answer was lost may have landed unseen. Whenever an
 // entry is sent again, the locked read waits until any transaction on the
 // row has ended, and the row decides against the note the entry was first
-// appended to (resultLanded). Until it is known to have landed the entry is
-// kept (KeptEntries), so that any copy of the program may send it again.
+// appended to (landingOf); where another writer changed the row meanwhile,
+// the counsellor decides from the note. Until it is known to have landed the
+// entry is kept (KeptEntries), so that any copy of the program may send it
+// again.
 class CallWriter final {
 public:
     // How the result dialog ended, and what it holds.
@@ -63,8 +68,15 @@ public:
         Ending ending = Ending::Cancelled;
         ResultEntry entry;
     };
+    // A kept entry offered again.
+    struct Offer {
+        ResultEntry entry;
+        // Sent before, it may have landed: another writer changed the note
+        // since, and only the counsellor can tell from it.
+        bool maybeSaved = false;
+    };
     // Shows the dialog, offering the kept entry if there is one.
-    using Dialog = std::function<Answer(const std::optional<ResultEntry>& offered)>;
+    using Dialog = std::function<Answer(const std::optional<Offer>& offered)>;
 
     CallWriter(Connection& connection, CallListQuery& list, KeptEntries& kept);
 
@@ -106,9 +118,10 @@ private:
     [[nodiscard]] bool landedBeforeReplacing(qint64 id, const KeptEntry& offered, const std::function<void()>& change);
     // Whether a kept entry that was sent before has landed, decided from the
     // call's row once any transaction on it has ended; a landed one is
-    // dropped. Throws as lockRow.
-    enum class Settled { Landed, NotLanded, CallGone };
-    [[nodiscard]] Settled settle(qint64 id, const KeptEntry& entry);
+    // dropped. `entry` becomes the entry as the files hold it under the
+    // row's lock. Throws as lockRow.
+    enum class Settled { Landed, NotLanded, Unknown, CallGone, HandledElsewhere };
+    [[nodiscard]] Settled settle(qint64 id, KeptEntry& entry);
     // The list read again after a write, as every write ends.
     [[nodiscard]] WriteOutcome reread(WriteOutcome outcome);
     [[nodiscard]] WriteOutcome callGone(qint64 id, const KeptEntry& entry);

@@ -19,8 +19,11 @@ const QString kKey = QStringLiteral("key");
 const QString kNote = QStringLiteral("note");
 const QString kChoice = QStringLiteral("choice");
 const QString kDone = QStringLiteral("done");
+const QString kSentOn = QStringLiteral("sentOn");
+const QString kSendKey = QStringLiteral("sendKey");
+// Files of earlier versions: the note a write that may have been sent was
+// first appended to, and before that the note before it.
 const QString kComposedOn = QStringLiteral("composedOn");
-// Files of an earlier version: the note before a write that may have been sent.
 const QString kNoteBefore = QStringLiteral("noteBefore");
 const QString kKeptAt = QStringLiteral("keptAt");
 
@@ -43,7 +46,7 @@ bool textOrNull(const QJsonValue& value)
 bool readable(const QJsonObject& entry)
 {
     return idOf(entry) > 0 && entry.value(kNote).isString() && entry.value(kChoice).isDouble()
-           && entry.value(kDone).isBool() && textOrNull(entry.value(kComposedOn))
+           && entry.value(kDone).isBool() && textOrNull(entry.value(kSentOn)) && textOrNull(entry.value(kComposedOn))
            && textOrNull(entry.value(kNoteBefore));
 }
 
@@ -60,16 +63,21 @@ QString keyOf(const QJsonObject& entry)
 
 KeptEntry fromJson(const QJsonObject& entry)
 {
-    // An earlier version of the program kept the note before its write, and
-    // any of its writes may have landed unseen. One whose note before it
-    // could not read was sent only right after the server could not be
-    // read: taken as not landed.
-    QJsonValue composedOn = entry.value(kComposedOn);
-    if (!entry.contains(kComposedOn))
-        composedOn = entry.value(kNoteBefore);
+    // Earlier versions kept the note their first send appended to, or the
+    // note before it: the row is decided against it as against the last
+    // send's. One without it was never sent, or sent only right after the
+    // server could not be read: taken as never sent.
+    QJsonValue sentOn = entry.value(kSentOn);
+    for (const QString& earlier : {kComposedOn, kNoteBefore}) {
+        if (!entry.contains(kSentOn) && entry.contains(earlier)) {
+            sentOn = entry.value(earlier);
+            break;
+        }
+    }
     return {keyOf(entry),
             {entry.value(kNote).toString(), entry.value(kChoice).toInt(), entry.value(kDone).toBool()},
-            composedOn.isString() ? std::optional(composedOn.toString()) : std::nullopt};
+            sentOn.isString() ? std::optional(sentOn.toString()) : std::nullopt,
+            entry.value(kSendKey).toString()};
 }
 
 // What is left of an entry that cannot be read whole, for a person to read.
@@ -124,15 +132,12 @@ bool KeptEntries::isMine(const QJsonObject& entry) const
 
 QJsonObject KeptEntries::toJson(qint64 id, const KeptEntry& entry) const
 {
-    return {{kServer, m_server},
-            {kCounsellor, m_counsellor},
-            {kId, QString::number(id)},
-            {kKey, entry.key},
-            {kNote, entry.entry.note},
-            {kChoice, entry.entry.choice},
-            {kDone, entry.entry.done},
-            {kComposedOn, entry.composedOn ? QJsonValue(*entry.composedOn) : QJsonValue(QJsonValue::Null)},
-            {kKeptAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    return {
+        {kServer, m_server},        {kCounsellor, m_counsellor},
+        {kId, QString::number(id)}, {kKey, entry.key},
+        {kNote, entry.entry.note},  {kChoice, entry.entry.choice},
+        {kDone, entry.entry.done},  {kSentOn, entry.sentOn ? QJsonValue(*entry.sentOn) : QJsonValue(QJsonValue::Null)},
+        {kSendKey, entry.sendKey},  {kKeptAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
 }
 
 KeptEntries::LoadReport KeptEntries::load()

@@ -16,12 +16,15 @@ struct CallRow {
     qint64 done = 0;
 };
 
-// How many times the note holds the entry's words as an entry of its own:
-// "/" and the words, followed by the next entry's "/" or the end.
-[[nodiscard]] int entriesIn(QStringView note, QStringView words);
+// What the row tells of an entry sent on a note.
+enum class Landing {
+    Landed,    // the row is the note with the entry appended, under its choice
+    NotLanded, // the row still has that note
+    Unknown,   // another writer changed the row: it cannot tell
+};
 
-// Whether `row` holds the entry, which was first sent on a call whose note
-// was `composedOn`. See the rule in LandedRule.cpp.
-[[nodiscard]] bool resultLanded(const CallRow& row, const ResultEntry& entry, const QString& composedOn);
+// Whether `row` holds the entry last sent on the call's note `sentOn`, once
+// any transaction on the row has ended. See the rule in LandedRule.cpp.
+[[nodiscard]] Landing landingOf(const CallRow& row, const ResultEntry& entry, const QString& sentOn);
 
 } // namespace orvane

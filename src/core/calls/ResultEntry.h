@@ -21,10 +21,12 @@ struct KeptEntry {
     // often it is sent; a new key for each entry the counsellor confirms.
     QString key;
     ResultEntry entry;
-    // The call's note as read, under its row's lock, just before the entry
-    // was first appended (a NULL note as empty): whenever the entry is sent
-    // again, the row is decided against it. Nothing while it was never sent.
-    std::optional<QString> composedOn;
+    // The call's note as read, under its row's lock, by the last send of the
+    // entry (a NULL note as empty), kept before that send: the row is decided
+    // against it (landingOf). Nothing while it was never sent.
+    std::optional<QString> sentOn;
+    // That send's own key: a copy knows which sends it saw fail.
+    QString sendKey;
 
     friend bool operator==(const KeptEntry&, const KeptEntry&) = default;
 };

@@ -62,9 +62,10 @@ Statement resultUpdate(Connection& c, int result, int done, const QString& note,
                  + QStringLiteral(" AND ") + kNoteVersion + substitute(u"='%s'", {c.escape(noteVersion)}));
 }
 
-Statement doneUpdate(qint64 id)
+Statement doneUpdate(Connection& c, qint64 id, const QString& noteVersion)
 {
-    return plain(substitute(u"UPDATE admit SET done=1 WHERE Id=%d", {id}));
+    return plain(substitute(u"UPDATE admit SET done=1 WHERE Id=%d", {id}) + QStringLiteral(" AND ") + kNoteVersion
+                 + substitute(u"='%s'", {c.escape(noteVersion)}));
 }
 
 Statement callRow(qint64 id)

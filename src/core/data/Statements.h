@@ -28,7 +28,8 @@ namespace statements {
 // never land a second time or on a note it was not composed on.
 [[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
                                      const QString& noteVersion);
-[[nodiscard]] Statement doneUpdate(qint64 id);
+// Marks the call done on the note callRow read, as resultUpdate appends.
+[[nodiscard]] Statement doneUpdate(Connection& c, qint64 id, const QString& noteVersion);
 // One call by its Id: note, noteVersion, result2 and done, its row locked
 // for the transaction that reads it (so a transaction that holds it, an
 // abandoned one of ours among them, has ended first).

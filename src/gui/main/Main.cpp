@@ -330,15 +330,20 @@ void TfmMain::bnWriteResultClick()
     // current record, and the note belongs to the call it was typed for.
     const qint64 id = Q1->integer(u"Id");
     const auto ended = qScopeGuard([this] { m_clickGate->writeEnded(); });
-    showOutcome(
-        m_writer.enterResult(id, [this](const std::optional<ResultEntry>& offered) { return askResult(offered); }),
-        WriteKind::Result);
+    showOutcome(m_writer.enterResult(
+                    id, [this](const std::optional<CallWriter::Offer>& offered) { return askResult(offered); }),
+                WriteKind::Result);
 }
 
-CallWriter::Answer TfmMain::askResult(const std::optional<ResultEntry>& offered)
+CallWriter::Answer TfmMain::askResult(const std::optional<CallWriter::Offer>& offered)
 {
     using Ending = CallWriter::Answer::Ending;
-    fmEditResult->setEntryToRestore(offered);
+    if (offered && offered->maybeSaved) {
+        showMessage(maybeSavedOfferText(offered->entry));
+        if (m_closeRequested)
+            return {Ending::Closing, offered->entry};
+    }
+    fmEditResult->setEntryToRestore(offered ? std::optional(offered->entry) : std::nullopt);
     const bool confirmed = fmEditResult->showModal() == ModalForm::mrOk;
     // A close request under the dialog: what was typed waits for the next start.
     const Ending ending = m_closeRequested ? Ending::Closing : confirmed ? Ending::Confirmed : Ending::Cancelled;

@@ -68,7 +68,7 @@ private:
     void bnWriteResultClick();
     void bnDoneClick();
     // The result dialog for CallWriter, offering a kept entry.
-    CallWriter::Answer askResult(const std::optional<ResultEntry>& offered);
+    CallWriter::Answer askResult(const std::optional<CallWriter::Offer>& offered);
     // What became of a write: a box, or the standard error box (thrown).
     static void showOutcome(const WriteOutcome& outcome, WriteKind kind);
 

@@ -15,12 +15,25 @@ QString failuresText(const QList<KeptFileError>& failures)
     return lines.join(u'\n');
 }
 
-// Where the typed entry waits, for a result that did not land or may not have.
-QString whereTheEntryWaits(const WriteOutcome& outcome, bool mayHaveLanded)
+// Where the typed entry waits, for a result that did not land or may not
+// have, and what the next 결과입력 does with it.
+enum class Next { Saves, SavesUnlessSaved, AsksTheCounsellor };
+
+QString whereTheEntryWaits(const WriteOutcome& outcome, Next next)
 {
-    const QString again =
-        mayHaveLanded ? QStringLiteral("[결과입력]을 다시 눌러 주십시오. 이미 저장되었으면 다시 저장하지 않습니다.")
-                      : QStringLiteral("[결과입력]을 다시 눌러 저장해 주십시오.");
+    QString again;
+    switch (next) {
+    case Next::Saves:
+        again = QStringLiteral("[결과입력]을 다시 눌러 저장해 주십시오.");
+        break;
+    case Next::SavesUnlessSaved:
+        again = QStringLiteral("[결과입력]을 다시 눌러 주십시오. 이미 저장되었으면 다시 저장하지 않습니다.");
+        break;
+    case Next::AsksTheCounsellor:
+        again = QStringLiteral("[결과입력]을 다시 눌러 주십시오. 보관된 결과가 다시 나타나면, 상세내역의 메모에 "
+                               "이 결과가 없을 때만 확인을, 이미 있으면 취소를 눌러 주십시오.");
+        break;
+    }
     if (outcome.kept.path || outcome.kept.failures.isEmpty())
         return QStringLiteral("입력하신 내용은 보관해 두었으니, 이 상담자료에서 ") + again;
     return QStringLiteral(
@@ -43,13 +56,18 @@ WriteMessage resultMessage(const WriteOutcome& outcome)
     case Kind::WrittenListNotRead:
         return errorBox(QStringLiteral("상담결과는 저장되었습니다. 목록을 다시 읽지 못했습니다."), outcome.reason);
     case Kind::NotWritten:
-        return errorBox(QStringLiteral("상담결과를 저장하지 못했습니다.\n") + whereTheEntryWaits(outcome, false),
+        return errorBox(QStringLiteral("상담결과를 저장하지 못했습니다.\n") + whereTheEntryWaits(outcome, Next::Saves),
                         outcome.contended
                             ? QStringLiteral("다른 곳에서 이 상담자료의 메모를 계속 고치고 있어 덧붙이지 못했습니다.")
                             : outcome.reason);
     case Kind::NotKnown:
         return errorBox(QStringLiteral("상담결과가 저장되었는지 확인하지 못했습니다.\n")
-                            + whereTheEntryWaits(outcome, true),
+                            + whereTheEntryWaits(outcome, Next::SavesUnlessSaved),
+                        outcome.reason);
+    case Kind::Undecided:
+        return errorBox(QStringLiteral("상담결과가 저장되었는지 알 수 없습니다. 서버의 응답을 받지 못한 사이 다른 "
+                                       "곳에서 이 상담자료의 메모가 바뀌어, 메모만으로는 알 수 없습니다.\n")
+                            + whereTheEntryWaits(outcome, Next::AsksTheCounsellor),
                         outcome.reason);
     case Kind::CallGone:
         if (outcome.recovered.path)
@@ -95,6 +113,11 @@ WriteMessage doneMessage(const WriteOutcome& outcome)
     case Kind::NotKnown:
         return errorBox(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 읽어 확인해 주십시오."),
                         outcome.reason);
+    case Kind::Undecided:
+        return errorBox(QStringLiteral("완료처리가 되었는지 알 수 없습니다. 서버의 응답을 받지 못한 사이 다른 곳에서 "
+                                       "이 상담자료가 바뀌어, 그 변경을 덮어쓰지 않도록 다시 보내지 않았습니다. 목록을 "
+                                       "확인한 뒤 필요하면 [완료처리]를 다시 눌러 주십시오."),
+                        outcome.reason);
     case Kind::CallGone:
         return {WriteMessage::Box::Plain, substitute(u"상담자료[%d]를 찾을 수 없어 저장하지 못했습니다.", {outcome.id}),
                 false};
@@ -108,6 +131,14 @@ WriteMessage doneMessage(const WriteOutcome& outcome)
 WriteMessage writeMessage(const WriteOutcome& outcome, WriteKind kind)
 {
     return kind == WriteKind::Result ? resultMessage(outcome) : doneMessage(outcome);
+}
+
+QString maybeSavedOfferText(const ResultEntry& entry)
+{
+    return substitute(u"보관해 둔 아래 상담결과가 이미 저장되었는지 알 수 없습니다. 보낸 뒤 다른 곳에서 이 "
+                      u"상담자료의 메모가 바뀌었습니다.\n상세내역의 메모를 확인해, 이 결과가 없으면 다음 창에서 "
+                      u"확인을, 이미 있으면 취소를 눌러 주십시오.\n\n%s",
+                      {entry.note});
 }
 
 QString keptFileErrorText(const KeptFileError& error)

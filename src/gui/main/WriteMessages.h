@@ -26,6 +26,9 @@ struct WriteMessage {
 };
 
 [[nodiscard]] WriteMessage writeMessage(const WriteOutcome& outcome, WriteKind kind);
+// Shown before the dialog offers a kept entry that may have been saved: the
+// counsellor decides from the note.
+[[nodiscard]] QString maybeSavedOfferText(const ResultEntry& entry);
 // Which file, and why it took no change.
 [[nodiscard]] QString keptFileErrorText(const KeptFileError& error);
 // What the start found in the kept files, a box each.

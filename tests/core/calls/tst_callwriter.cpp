@@ -50,20 +50,27 @@ QString keptPath()
     return folder.filePath(QStringLiteral("OrvaneViewer.kept"));
 }
 
+using Offered = std::optional<CallWriter::Offer>;
+
+std::optional<ResultEntry> entryOf(const Offered& offered)
+{
+    return offered ? std::optional(offered->entry) : std::nullopt;
+}
+
 // The result dialog, confirmed with `entry`.
 CallWriter::Dialog confirm(const ResultEntry& entry)
 {
-    return [entry](const std::optional<ResultEntry>&) { return CallWriter::Answer{Ending::Confirmed, entry}; };
+    return [entry](const std::optional<CallWriter::Offer>&) { return CallWriter::Answer{Ending::Confirmed, entry}; };
 }
 
 // The result dialog, confirming what it offers unchanged (cancelled when it
 // offers nothing); `offered` tells what that was.
 CallWriter::Dialog confirmOffered(std::optional<ResultEntry>* offered = nullptr)
 {
-    return [offered](const std::optional<ResultEntry>& shown) {
+    return [offered](const std::optional<CallWriter::Offer>& shown) {
         if (offered)
-            *offered = shown;
-        return CallWriter::Answer{shown ? Ending::Confirmed : Ending::Cancelled, shown.value_or(ResultEntry{})};
+            *offered = entryOf(shown);
+        return CallWriter::Answer{shown ? Ending::Confirmed : Ending::Cancelled, shown ? shown->entry : ResultEntry{}};
     };
 }
 
@@ -166,6 +173,9 @@ struct OtherWriter {
     QString statement; // %1 the call's Id, %2 the entry's words; empty: none
     int entries = 1;   // how many times the note must hold the entry's words
     std::function<bool(qint64 id)> keptTheirs = [](qint64) { return true; };
+    // Whether it changes the note or the result: after a lost COMMIT answer
+    // the row may then not tell whether ours landed.
+    bool changesTheRow = true;
 };
 
 OtherWriter otherWriter(const QString& name)
@@ -178,18 +188,22 @@ OtherWriter otherWriter(const QString& name)
     if (name == u"edits the earlier note")
         return {QStringLiteral("UPDATE admit SET note=REPLACE(note,'전 통화','前 통화') WHERE Id=%1"), 1,
                 [](qint64 id) { return stored(id, "note").startsWith(QStringLiteral("/前 통화")); }};
+    if (name == u"appends our words and more")
+        return {QStringLiteral("UPDATE admit SET note=CONCAT(IFNULL(note,''),'/%2/문자 남김') WHERE Id=%1"), 2,
+                [](qint64 id) { return occurrences(stored(id, "note"), QStringLiteral("문자 남김")) == 1; }};
     if (name == u"moves the call to another counsellor")
         return {QStringLiteral("UPDATE admit SET uCode='C02' WHERE Id=%1"), 1,
-                [](qint64 id) { return stored(id, "uCode") == u"C02"; }};
+                [](qint64 id) { return stored(id, "uCode") == u"C02"; }, false};
     if (name == u"marks it done")
-        return {QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1"), 1};
-    return {};
+        return {QStringLiteral("UPDATE admit SET done=1 WHERE Id=%1"), 1, [](qint64) { return true; }, false};
+    return {{}, 1, [](qint64) { return true; }, false};
 }
 
 const QStringList kOtherWriters{QStringLiteral("no other writer"),
                                 QStringLiteral("appends other words"),
                                 QStringLiteral("the same words, another choice"),
                                 QStringLiteral("edits the earlier note"),
+                                QStringLiteral("appends our words and more"),
                                 QStringLiteral("moves the call to another counsellor"),
                                 QStringLiteral("marks it done")};
 
@@ -209,17 +223,34 @@ struct Counts {
 
     // `foundWhenTold`: how many times the note held the words when the
     // outcome was told (a late statement may land after that); -1: as now.
+    // `sawItThere`: the counsellor, asked, found the entry in the note.
     void check(qint64 id, const QString& words, const OtherWriter& writer, const WriteOutcome& outcome,
-               KeptEntries& kept, int foundWhenTold = -1)
+               KeptEntries& kept, int foundWhenTold = -1, bool sawItThere = false)
     {
         const int found = occurrences(stored(id, "note"), words);
         lost += found < writer.entries || !writer.keptTheirs(id);
         doubled += found > writer.entries;
-        const bool toldSaved = outcome.kind == Kind::Written || outcome.kind == Kind::AlreadyWritten;
+        const bool toldSaved = outcome.kind == Kind::Written || outcome.kind == Kind::AlreadyWritten
+                               || (sawItThere && outcome.kind == Kind::Cancelled);
         const int whenTold = foundWhenTold < 0 ? found : foundWhenTold;
         toldWrongly += !toldSaved || whenTold != writer.entries || kept.find(id).has_value();
     }
 };
+
+// A result the row could not decide, pressed for again: the counsellor reads
+// the note and confirms the offered entry when it is not there, cancels it
+// when it is. `sawItThere` tells which, `asked` whether the offer said it
+// may have been saved.
+WriteOutcome askTheCounsellor(CallWriter& writer, qint64 id, const QString& words, const OtherWriter& other,
+                              bool& sawItThere, bool& asked)
+{
+    return writer.enterResult(id, [&](const Offered& offered) {
+        asked = offered && offered->maybeSaved;
+        sawItThere = occurrences(stored(id, "note"), words) >= other.entries;
+        return CallWriter::Answer{sawItThere || !offered ? Ending::Cancelled : Ending::Confirmed,
+                                  entryOf(offered).value_or(ResultEntry{})};
+    });
+}
 
 } // namespace
 
@@ -279,17 +310,37 @@ private slots:
         QCOMPARE(w.write(other, confirmOffered(&offered)).kind, Kind::Cancelled);
         QVERIFY(!offered);
         w.select(id);
-        const WriteOutcome cancelled = w.writer.enterResult(id, [&](const std::optional<ResultEntry>& shown) {
-            offered = shown;
-            return CallWriter::Answer{Ending::Cancelled, *shown};
+        const WriteOutcome cancelled = w.writer.enterResult(id, [&](const Offered& shown) {
+            offered = entryOf(shown);
+            return CallWriter::Answer{Ending::Cancelled, shown->entry};
         });
         QCOMPARE(cancelled.kind, Kind::Cancelled);
         QCOMPARE(offered, (ResultEntry{.note = QStringLiteral("남길 메모"), .choice = 2, .done = false}));
         QVERIFY(!w.kept.find(id));
     }
 
-    void keptEntryThatLandedIsDroppedAndSaidSo()
+    // A kept entry sent before is decided from the row before the dialog: as
+    // if a statement of it had landed after all; as sent on; or changed by
+    // another writer since, when only the counsellor can tell from the note.
+    void keptEntrySentBeforeIsDecidedFromTheRow_data()
     {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("result2");
+        QTest::addColumn<bool>("dialogShown");
+        QTest::addColumn<bool>("maybeSaved");
+        QTest::addColumn<int>("told");
+        QTest::newRow("landed") << kBefore + "/도착" << 1 << false << false << int(Kind::AlreadyWritten);
+        QTest::newRow("not landed") << kBefore << 0 << true << false << int(Kind::Cancelled);
+        QTest::newRow("another writer since")
+            << kBefore + "/도착/남의 메모" << 1 << true << true << int(Kind::Cancelled);
+    }
+    void keptEntrySentBeforeIsDecidedFromTheRow()
+    {
+        QFETCH(QString, note);
+        QFETCH(int, result2);
+        QFETCH(bool, dialogShown);
+        QFETCH(bool, maybeSaved);
+        QFETCH(int, told);
         const qint64 id = addCall(kBefore);
         Window w;
         const ResultEntry entry{.note = QStringLiteral("도착"), .choice = 1};
@@ -297,19 +348,23 @@ private slots:
             const ServerChange refusing = refuseUpdatesOf(id);
             QCOMPARE(w.write(id, entry).kind, Kind::NotWritten);
         }
-        // As if an earlier statement of it had landed after all, and another
-        // writer appended after it.
-        exec(counsellingDb(),
-             QStringLiteral("UPDATE admit SET note='%1/도착/남의 메모',result2=1 WHERE Id=%2").arg(kBefore).arg(id));
-        bool dialogShown = false;
-        const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
-            dialogShown = true;
-            return CallWriter::Answer{Ending::Cancelled, {}};
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='%1',result2=%2 WHERE Id=%3")
+                                  .arg(counsellingDb().escape(note))
+                                  .arg(result2)
+                                  .arg(id));
+        Offered shown;
+        const WriteOutcome outcome = w.write(id, [&](const Offered& offered) {
+            shown = offered;
+            return CallWriter::Answer{Ending::Cancelled, entryOf(offered).value_or(ResultEntry{})};
         });
-        QCOMPARE(told.kind, Kind::AlreadyWritten);
-        QCOMPARE(told.entry, entry);
-        QVERIFY(!dialogShown);
+        QCOMPARE(int(outcome.kind), told);
+        QCOMPARE(shown.has_value(), dialogShown);
+        if (shown) {
+            QCOMPARE(shown->entry, entry);
+            QCOMPARE(shown->maybeSaved, maybeSaved);
+        }
         QVERIFY(!w.kept.find(id));
+        QCOMPARE(stored(id, "note"), note);
     }
 
     void keptEntryOfACallThatLeftTheList()
@@ -368,8 +423,8 @@ private slots:
         Window other(QStringLiteral("C02"));
         QCOMPARE(other
                      .write(theirs,
-                            [](const std::optional<ResultEntry>& shown) {
-                                return CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})};
+                            [](const Offered& shown) {
+                                return CallWriter::Answer{Ending::Cancelled, entryOf(shown).value_or(ResultEntry{})};
                             })
                      .kind,
                  Kind::Cancelled);
@@ -517,9 +572,9 @@ private slots:
         }
         Relay relay(kRelayHost, kCounsellingHost);
         Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
-        // After the answer that makes it land: a result's COMMIT, the done mark's update.
+        // After the answer that makes it land: its COMMIT.
         if (cutConnection)
-            relay.arm(Relay::Cut::AfterAnswer, done ? QByteArrayLiteral("UPDATE admit") : QByteArrayLiteral("COMMIT"));
+            relay.arm(Relay::Cut::AfterAnswer, QByteArrayLiteral("COMMIT"));
         const WriteOutcome told =
             done ? w.writer.markDone(id) : w.write(id, {.note = QStringLiteral("뒤"), .choice = 2});
         QCOMPARE(told.kind, Kind::WrittenListNotRead);
@@ -560,8 +615,14 @@ private slots:
             QString words;
             WriteOutcome outcome;
             int foundWhenTold;
+            bool sawItThere = false;
         };
         QList<Round> rounds;
+        // The row cannot tell only where a COMMIT's answer was lost and the
+        // other writer changed the note or the result; anywhere else, asking
+        // the counsellor is a fault.
+        const bool mayAsk = statement == "COMMIT" && other.changesTheRow;
+        int askedNeedlessly = 0;
         // A statement delivered late keeps its transaction, and the row it
         // locked, for its 3 s, which the write sent again waits out: fewer
         // rounds, where the lock, not timing, decides the order.
@@ -577,9 +638,18 @@ private slots:
                 db.connect(ConnectionProfile::counselling(kCounsellingHost));
                 runOn(db, other, id, words);
             });
-            const WriteOutcome outcome = w.write(id, {.note = words, .choice = 2});
-            rounds.append({id, words, outcome, occurrences(stored(id, "note"), words)});
+            Round r{id, words, w.write(id, {.note = words, .choice = 2}), occurrences(stored(id, "note"), words)};
             QVERIFY(relay.cutDone());
+            if (r.outcome.kind == Kind::Undecided) {
+                askedNeedlessly += !mayAsk || !w.kept.find(id);
+                relay.waitForAction();
+                bool asked = false;
+                w.select(id);
+                r.outcome = askTheCounsellor(w.writer, id, words, other, r.sawItThere, asked);
+                askedNeedlessly += !asked;
+                r.foundWhenTold = occurrences(stored(id, "note"), words);
+            }
+            rounds.append(r);
         }
         // Until a late statement has reached the server and been answered.
         if (Relay::Cut(cut) == Relay::Cut::DeliveredLate)
@@ -587,10 +657,11 @@ private slots:
         relay.waitForAction();
         Counts counts;
         for (const Round& round : rounds)
-            counts.check(round.id, round.words, other, round.outcome, w.kept, round.foundWhenTold);
+            counts.check(round.id, round.words, other, round.outcome, w.kept, round.foundWhenTold, round.sawItThere);
         QCOMPARE(counts.lost, 0);
         QCOMPARE(counts.doubled, 0);
         QCOMPARE(counts.toldWrongly, 0);
+        QCOMPARE(askedNeedlessly, 0);
     }
 
     // The way to the server vanishes in the middle of the write's
@@ -701,7 +772,7 @@ private slots:
         const ServerChange slow([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
         std::future<WriteOutcome> firstWrite;
         bool firstAppending = false;
-        const WriteOutcome secondTold = second.write(id, [&](const std::optional<ResultEntry>& shown) {
+        const WriteOutcome secondTold = second.write(id, [&](const Offered& shown) {
             firstWrite = std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
             for (int wait = 0; wait < 100 && !firstAppending; ++wait) {
                 firstAppending = scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM "
@@ -710,7 +781,7 @@ private slots:
                                  == u"1";
                 QTest::qWait(50);
             }
-            return cancel ? CallWriter::Answer{Ending::Cancelled, *shown}
+            return cancel ? CallWriter::Answer{Ending::Cancelled, shown->entry}
                           : CallWriter::Answer{Ending::Confirmed, {.note = QStringLiteral("고친 메모"), .choice = 3}};
         });
         QCOMPARE(firstWrite.get().kind, Kind::Written);
@@ -766,9 +837,9 @@ private slots:
             Window again;
             std::optional<ResultEntry> offered;
             std::future<WriteOutcome> write = std::async(std::launch::async, [&] {
-                return again.write(id, [&](const std::optional<ResultEntry>& shown) {
-                    offered = shown;
-                    return cancel ? CallWriter::Answer{Ending::Cancelled, shown.value_or(ResultEntry{})}
+                return again.write(id, [&](const Offered& shown) {
+                    offered = entryOf(shown);
+                    return cancel ? CallWriter::Answer{Ending::Cancelled, entryOf(shown).value_or(ResultEntry{})}
                                   : CallWriter::Answer{Ending::Confirmed, {.note = corrected, .choice = 2}};
                 });
             });
@@ -818,10 +889,14 @@ private slots:
             Window again;
             again.Q1.open(statements::list(again.C1, QStringLiteral("C01"), false));
             if (again.Q1.lists(id)) {
-                std::optional<ResultEntry> offered;
-                const WriteOutcome outcome = again.write(id, confirmOffered(&offered));
-                QVERIFY(!offered || offered->note == words);
-                counts.check(id, words, other, outcome, again.kept);
+                // Killed while its locked read waited, it was never sent:
+                // offered as it was typed, with nothing to ask.
+                bool sawItThere = false;
+                bool asked = false;
+                again.select(id);
+                const WriteOutcome outcome = askTheCounsellor(again.writer, id, words, other, sawItThere, asked);
+                QVERIFY(!asked);
+                counts.check(id, words, other, outcome, again.kept, -1, sawItThere);
             } else {
                 const QList<WriteOutcome> settled = again.writer.settleUnlisted(again.Q1);
                 QCOMPARE(settled.size(), 1);
@@ -838,39 +913,72 @@ private slots:
         QCOMPARE(counts.toldWrongly, 0);
     }
 
+    // A done mark cut off on its way: it lands at most once, and never undoes
+    // another writer's reopening that came after it; where the row cannot
+    // tell whether it did, it is not sent again, and that is told.
     void doneMarkAfterALostAnswer_data()
     {
         QTest::addColumn<int>("cut");
-        QTest::addColumn<bool>("otherWriter"); // another session appends to the note at the cut
-        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost after the commit"},
-                                           std::pair{Relay::Cut::BeforeQuery, "statement lost on its way"}}) {
-            for (const bool other : {false, true})
-                QTest::addRow("%s%s", cutName, other ? ", another writer meanwhile" : "") << int(cut) << other;
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QString>("writer"); // what another session does at the cut
+        for (const auto& [cut, cutName] : {std::pair{Relay::Cut::AfterCommit, "answer lost"},
+                                           std::pair{Relay::Cut::BeforeQuery, "lost before the server"},
+                                           std::pair{Relay::Cut::DeliveredLate, "delivered 3 s late"},
+                                           std::pair{Relay::Cut::Vanished, "the path vanished"}}) {
+            for (const QByteArray& statement :
+                 {QByteArrayLiteral("UPDATE admit SET done"), QByteArrayLiteral("COMMIT")}) {
+                for (const char* writer : {"no other writer", "appends to the note", "reopens the call"})
+                    QTest::addRow("%s: %s, %s", statement.constData(), cutName, writer)
+                        << int(cut) << statement << QString::fromLatin1(writer);
+            }
         }
     }
     void doneMarkAfterALostAnswer()
     {
         QFETCH(int, cut);
-        QFETCH(bool, otherWriter);
+        QFETCH(QByteArray, statement);
+        QFETCH(QString, writer);
+        const QString theirs = writer.startsWith(u"appends")   ? QStringLiteral("/남의 메모")
+                               : writer.startsWith(u"reopens") ? QStringLiteral("/다시 엶")
+                                                               : QString();
+        const bool reopens = writer.startsWith(u"reopens");
         Relay relay(kRelayHost, kCounsellingHost);
         Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
-        int wrong = 0;
-        for (int round = 0; round < 20; ++round) {
+        const int rounds = Relay::Cut(cut) == Relay::Cut::Vanished        ? 1
+                           : Relay::Cut(cut) == Relay::Cut::DeliveredLate ? 3
+                                                                          : 10;
+        QStringList wrong;
+        for (int round = 0; round < rounds; ++round) {
             const qint64 id = addCall(kBefore);
-            relay.arm(Relay::Cut(cut));
-            if (otherWriter)
-                relay.onCut([id] {
+            relay.arm(Relay::Cut(cut), statement);
+            if (!theirs.isEmpty())
+                relay.onCut([id, theirs, reopens] {
                     Connection other;
                     other.connect(ConnectionProfile::counselling(kCounsellingHost));
-                    other.execute(
-                        QStringLiteral("UPDATE admit SET note=CONCAT(note,'/남의 메모') WHERE Id=%1").arg(id));
+                    other.execute(QStringLiteral("UPDATE admit SET %1note=CONCAT(note,'%2') WHERE Id=%3")
+                                      .arg(reopens ? QStringLiteral("result2=3,done=0,") : QString(), theirs)
+                                      .arg(id));
                 });
             const WriteOutcome told = w.writer.markDone(id);
             QVERIFY(relay.cutDone());
-            wrong += told.kind != Kind::Written || stored(id, "done") != u"1"
-                     || stored(id, "note") != (otherWriter ? kBefore + QStringLiteral("/남의 메모") : kBefore);
+            relay.waitForAction();
+            QVERIFY(runningWrites(0));
+            const bool done = stored(id, "done") == u"1";
+            const bool undecided = told.kind == Kind::Undecided;
+            if (told.kind != Kind::Written && !undecided)
+                wrong << QStringLiteral("told %1").arg(int(told.kind));
+            // Only a COMMIT whose answer was lost, with the row changed, is in doubt.
+            if (undecided && (statement != "COMMIT" || theirs.isEmpty()))
+                wrong << QStringLiteral("undecided needlessly");
+            if (!reopens && done != (told.kind == Kind::Written))
+                wrong << QStringLiteral("done %1, told %2").arg(done).arg(int(told.kind));
+            // Their reopening came after the mark landed: it stands.
+            if (reopens && statement == "COMMIT" && Relay::Cut(cut) == Relay::Cut::AfterCommit && done)
+                wrong << QStringLiteral("reopening undone");
+            if (stored(id, "note") != kBefore + theirs)
+                wrong << QStringLiteral("note %1").arg(stored(id, "note"));
         }
-        QCOMPARE(wrong, 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", ")));
     }
 
     void twoCopiesOfferingOneKeptEntryWriteItOnce()
@@ -931,7 +1039,7 @@ private slots:
         Relay relay(kRelayHost, kCounsellingHost);
         Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
         bool leftTheList = false;
-        const WriteOutcome told = w.write(id, [&](const std::optional<ResultEntry>&) {
+        const WriteOutcome told = w.write(id, [&](const Offered&) {
             exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=1,result2=4 WHERE Id=%1").arg(id));
             w.Q1.refresh();
             leftTheList = !w.Q1.lists(id);
@@ -954,12 +1062,12 @@ private slots:
         QCOMPARE(first.write(id, {.note = QStringLiteral("처음"), .choice = 1}).kind, Kind::NotWritten);
         // While the first copy offers it, the other copy writes a newer entry,
         // which is kept in its place; then the first copy's dialog is cancelled.
-        const WriteOutcome cancelled = first.write(id, [&](const std::optional<ResultEntry>& offered) {
-            [&] { QCOMPARE(offered->note, QStringLiteral("처음")); }();
+        const WriteOutcome cancelled = first.write(id, [&](const std::optional<CallWriter::Offer>& offered) {
+            [&] { QCOMPARE(offered->entry.note, QStringLiteral("처음")); }();
             [&] {
                 QCOMPARE(second.write(id, {.note = QStringLiteral("고친 것"), .choice = 2}).kind, Kind::NotWritten);
             }();
-            return CallWriter::Answer{Ending::Cancelled, *offered};
+            return CallWriter::Answer{Ending::Cancelled, offered->entry};
         });
         QCOMPARE(cancelled.kind, Kind::Cancelled);
         const std::optional<KeptEntry> left = second.kept.find(id);

@@ -29,7 +29,7 @@ const QString kServer = QStringLiteral("counselling.example");
 
 KeptEntry entry(const QString& note, int choice = 2)
 {
-    return {KeptEntries::newKey(), {note, choice, false}, QStringLiteral("/전")};
+    return {KeptEntries::newKey(), {note, choice, false}, QStringLiteral("/전"), KeptEntries::newKey()};
 }
 
 QList<KeptFileError::Cause> causes(const KeptEntries::Placed& placed)
@@ -105,6 +105,41 @@ private slots:
         other.drop(7, newer.key);
         QVERIFY(!mine.find(7));
         QVERIFY(!QFile::exists(QDir(m_working).filePath(kFile))); // gone with its last entry
+    }
+
+    // What a send went on is read from files of this version and of earlier
+    // ones; an entry without it was never sent.
+    void theNoteASendWentOnIsReadFromEveryVersion_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<std::optional<QString>>("sentOn");
+        QTest::addColumn<QString>("sendKey");
+        const QString on = QStringLiteral("/전");
+        QTest::newRow("this version") << QJsonObject{{"sentOn", on}, {"sendKey", "k1"}} << std::optional(on) << "k1";
+        QTest::newRow("this version, never sent")
+            << QJsonObject{{"sentOn", QJsonValue::Null}, {"sendKey", ""}} << std::optional<QString>() << "";
+        QTest::newRow("the last version") << QJsonObject{{"composedOn", on}} << std::optional(on) << "";
+        QTest::newRow("the last version, never sent")
+            << QJsonObject{{"composedOn", QJsonValue::Null}, {"noteBefore", on}} << std::optional<QString>() << "";
+        QTest::newRow("the version before") << QJsonObject{{"noteBefore", on}} << std::optional(on) << "";
+        QTest::newRow("the version before, not read")
+            << QJsonObject{{"noteBefore", QJsonValue::Null}} << std::optional<QString>() << "";
+    }
+    void theNoteASendWentOnIsReadFromEveryVersion()
+    {
+        QFETCH(QJsonObject, fields);
+        QFETCH(std::optional<QString>, sentOn);
+        QFETCH(QString, sendKey);
+        QJsonObject stored = json(QStringLiteral("C01"), QStringLiteral("7"), QStringLiteral("메모"));
+        stored.remove(QStringLiteral("noteBefore"));
+        for (auto field = fields.constBegin(); field != fields.constEnd(); ++field)
+            stored.insert(field.key(), field.value());
+        writeFile(QDir(m_working).filePath(kFile), keptFile({stored}));
+        KeptEntries kept = store();
+        const std::optional<KeptEntry> read = kept.find(7);
+        QVERIFY(read);
+        QCOMPARE(read->sentOn, sentOn);
+        QCOMPARE(read->sendKey, sendKey);
     }
 
     void aNewerEntryLeavesNoOlderOneBehindElsewhere()

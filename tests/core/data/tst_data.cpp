@@ -325,10 +325,12 @@ private slots:
     {
         const qint64 id = insertCall(QString());
         Connection& db = counsellingDb();
-        QCOMPARE(db.execute(statements::doneUpdate(id).text), quint64(1));
+        const QString version = db.query(statements::callRow(id).text).text(0, 1);
+        QCOMPARE(db.execute(statements::doneUpdate(db, id, version).text), quint64(1));
         // Already done: the row is matched though nothing changes.
-        QCOMPARE(db.execute(statements::doneUpdate(id).text), quint64(1));
-        QCOMPARE(db.execute(statements::doneUpdate(id + 1000).text), quint64(0));
+        QCOMPARE(db.execute(statements::doneUpdate(db, id, version).text), quint64(1));
+        QCOMPARE(db.execute(statements::doneUpdate(db, id + 1000, version).text), quint64(0));
+        QCOMPARE(db.execute(statements::doneUpdate(db, id, QStringLiteral("1:x")).text), quint64(0));
     }
 
     void connectFailuresCarryTheClientText()

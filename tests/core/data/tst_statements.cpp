@@ -63,8 +63,11 @@ private slots:
         const QString row = QStringLiteral("SELECT note,IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'') "
                                            "noteVersion,result2,done FROM admit WHERE Id=42 FOR UPDATE;");
         QTest::newRow("call row") << Compose([](Connection&) { return statements::callRow(42); }) << row << row;
-        const QString done = QStringLiteral("UPDATE admit SET done=1 WHERE Id=-7");
-        QTest::newRow("done update") << Compose([](Connection&) { return statements::doneUpdate(-7); }) << done << done;
+        const QString done = QStringLiteral(
+            "UPDATE admit SET done=1 WHERE Id=-7 AND IFNULL(CONCAT(LENGTH(note),':',SHA2(note,256)),'')='0:\\''");
+        QTest::newRow("done update: on the version read")
+            << Compose([](Connection& c) { return statements::doneUpdate(c, -7, QStringLiteral("0:'")); }) << done
+            << done;
     }
     void composedStatements()
     {

@@ -6,6 +6,7 @@
 #include "gui/platform/CloseRequest.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/DetailPanel.h"
+#include "gui/main/WriteMessages.h"
 #include "support/Files.h"
 #include "support/MainFixture.h"
 #include "support/ModalDriver.h"
@@ -198,7 +199,7 @@ private slots:
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=7 WHERE Id=%1").arg(id));
         const qint64 before = selectCount();
         w.bnDone->click();
-        QCOMPARE(selectCount() - before, 1); // the list is read again
+        QCOMPARE(selectCount() - before, 2); // the call's row, locked, and the list read again
         QCOMPARE(stored(id, "done"), QStringLiteral("1"));
         QVERIFY(!w.bnDone->isEnabled());
     }
@@ -533,12 +534,10 @@ private slots:
         w.bnDone->click();
         serverControl(QStringLiteral("start"), QStringLiteral("counselling"));
         QCOMPARE(driver.messages().size(), 1);
-        // The write lost its connection, so whether it landed is not known,
-        // and the re-read could not connect again: it says both.
-        QVERIFY2(
-            driver.texts().first().startsWith(QStringLiteral("완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 "
-                                                             "읽어 확인해 주십시오.\n\n")),
-            qPrintable(driver.texts().first()));
+        // The mark could not even read the call's row, so nothing was sent
+        // that could land, and the re-read could not connect again: it says both.
+        QVERIFY2(driver.texts().first().startsWith(QStringLiteral("완료처리를 하지 못했습니다.\n\n")),
+                 qPrintable(driver.texts().first()));
         QVERIFY2(driver.texts().first().contains(QStringLiteral("Can't connect")), qPrintable(driver.texts().first()));
     }
 
@@ -668,6 +667,28 @@ private slots:
         driver.onModal = {};
         const Seen seen = enter(w, {.choice = 0, .ending = Ending::Cancel}, driver);
         QCOMPARE(seen.note, QString());
+    }
+
+    // Sent before, and the note changed by another writer since: the row
+    // cannot tell whether it landed, so the box before the dialog asks the
+    // counsellor to look at the note; confirming sends it.
+    void keptNoteThatMayHaveLandedIsOfferedWithAWarning()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        ModalDriver driver;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            enter(w, {.choice = 1, .note = QStringLiteral("남길 메모")}, driver);
+        }
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/남의 메모' WHERE Id=%1").arg(id));
+        const qsizetype boxesBefore = driver.texts().size();
+        const Seen seen = enter(w, {.choice = 0, .note = QString()}, driver);
+        QCOMPARE(seen.note, QStringLiteral("남길 메모"));
+        QCOMPARE(driver.texts().mid(boxesBefore),
+                 QStringList{maybeSavedOfferText({.note = QStringLiteral("남길 메모"), .choice = 1})});
+        QCOMPARE(storedNote(id), QStringLiteral("/남의 메모/남길 메모"));
     }
 
     void cancellingDropsTheKeptNote()

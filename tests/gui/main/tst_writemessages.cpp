@@ -87,6 +87,20 @@ private slots:
         QTest::newRow("done, not known")
             << outcome(Kind::NotKnown) << done << Box::Error
             << "완료처리가 되었는지 확인하지 못했습니다. 목록을 다시 읽어 확인해 주십시오.\n\n서버의 말" << false;
+        QTest::newRow("result, undecided: the counsellor decides at the next press")
+            << outcome(Kind::Undecided) << result << Box::Error
+            << "상담결과가 저장되었는지 알 수 없습니다. 서버의 응답을 받지 못한 사이 다른 곳에서 이 상담자료의 메모가 "
+               "바뀌어, 메모만으로는 알 수 없습니다.\n"
+                   + keptHere
+                   + "[결과입력]을 다시 눌러 주십시오. 보관된 결과가 다시 나타나면, 상세내역의 메모에 이 결과가 없을 "
+                     "때만 확인을, 이미 있으면 취소를 눌러 주십시오.\n\n서버의 말"
+            << false;
+        QTest::newRow("done, undecided: not sent again")
+            << outcome(Kind::Undecided) << done << Box::Error
+            << "완료처리가 되었는지 알 수 없습니다. 서버의 응답을 받지 못한 사이 다른 곳에서 이 상담자료가 바뀌어, "
+               "그 변경을 덮어쓰지 않도록 다시 보내지 않았습니다. 목록을 확인한 뒤 필요하면 [완료처리]를 다시 눌러 "
+               "주십시오.\n\n서버의 말"
+            << false;
         QTest::newRow("result, call gone, recovered")
             << outcome(Kind::CallGone) << result << Box::Plain
             << "상담자료[42]를 찾을 수 없어 보관된 상담결과를 저장할 수 없습니다. 아래 내용을 다음 파일에 옮겨 "
@@ -125,6 +139,14 @@ private slots:
         QCOMPARE(message.box, box);
         QCOMPARE(message.text, text);
         QCOMPARE(message.copyNote, copyNote);
+    }
+
+    void anOfferThatMayBeSavedAsksTheCounsellor()
+    {
+        QCOMPARE(maybeSavedOfferText({.note = QStringLiteral("부재중"), .choice = 2}),
+                 QStringLiteral("보관해 둔 아래 상담결과가 이미 저장되었는지 알 수 없습니다. 보낸 뒤 다른 곳에서 이 "
+                                "상담자료의 메모가 바뀌었습니다.\n상세내역의 메모를 확인해, 이 결과가 없으면 다음 "
+                                "창에서 확인을, 이미 있으면 취소를 눌러 주십시오.\n\n부재중"));
     }
 
     void whatTheStartFoundInTheKeptFiles()

@@ -5,7 +5,7 @@
 #include "gui/Messages.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "gui/editresult/EditResult.h"
 #include "gui/login/login.h"
 #include "gui/main/Main.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 
 #include <QCheckBox>
 #include <QFontInfo>

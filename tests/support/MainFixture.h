@@ -2,7 +2,7 @@
 
 #include "core/calls/CallListQuery.h"
 #include "gui/main/Main.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 #include "support/Controls.h"
 #include "support/TestDb.h"
 

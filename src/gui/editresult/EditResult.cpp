@@ -31,7 +31,12 @@ void paintButton(QPushButton* button, const QColor& face, const QColor& text)
 
 } // namespace
 
-TfmEditResult::TfmEditResult(QWidget* parent) : ModalForm(parent)
+ResultForm* newResultForm(QWidget* parent)
+{
+    return new TfmEditResult(parent);
+}
+
+TfmEditResult::TfmEditResult(QWidget* parent) : ResultForm(parent)
 {
     setObjectName(QStringLiteral("fmEditResult"));
     setWindowTitle(QStringLiteral("삼담결과 등록"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/calls/ResultEntry.h"
-#include "gui/ModalForm.h"
+#include "gui/ResultForm.h"
 
 #include <array>
 #include <optional>
@@ -15,18 +15,14 @@ namespace orvane {
 
 // The result entry dialog: one of four second-line results, a note and the
 // done mark. Made once and reused; the done mark stays as it was left.
-class TfmEditResult final : public ModalForm {
+class TfmEditResult final : public ResultForm {
     Q_OBJECT
 public:
     explicit TfmEditResult(QWidget* parent = nullptr);
 
-    // The caption of result button `choice` (1 to 4).
-    void setResultCaption(int choice, const QString& caption);
-    // An entry to show again at the next showing instead of an empty one
-    // (its note and choice; the done mark stays as it is).
-    void setEntryToRestore(std::optional<ResultEntry> entry) { m_restore = std::move(entry); }
-    // The entry as the dialog ended.
-    [[nodiscard]] ResultEntry entry() const;
+    void setResultCaption(int choice, const QString& caption) override;
+    void setEntryToRestore(std::optional<ResultEntry> entry) override { m_restore = std::move(entry); }
+    [[nodiscard]] ResultEntry entry() const override;
     // 1 to 4 for the chosen result, 0 while none is chosen.
     [[nodiscard]] int SelectedBtnIndex() const noexcept { return m_choice; }
 

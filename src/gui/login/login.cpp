@@ -7,7 +7,7 @@
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 
 #include <QCheckBox>
 #include <QFrame>

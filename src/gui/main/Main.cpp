@@ -9,13 +9,13 @@
 #include "gui/Fonts.h"
 #include "gui/Forms.h"
 #include "gui/Messages.h"
-#include "gui/editresult/EditResult.h"
+#include "gui/ResultForm.h"
 #include "gui/main/CallListModel.h"
 #include "gui/main/CallListView.h"
 #include "gui/main/ClickGate.h"
 #include "gui/main/Countdown.h"
 #include "gui/main/DetailPanel.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 #include "gui/main/WriteMessages.h"
 #include "gui/main/WindowCloser.h"
 #include "gui/platform/CloseRequest.h"
@@ -76,7 +76,7 @@ TfmMain::TfmMain(const SignInContext& context, QWidget* parent)
     lbCount->setFixedHeight(25);
     layout->addWidget(lbCount);
 
-    fmEditResult = new TfmEditResult(this);
+    fmEditResult = newResultForm(this);
     m_clickGate = new ClickGate(this);
     m_clickGate->watch(bnDone, true);
     m_clickGate->watch(bnWriteResult, false);

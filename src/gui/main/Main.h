@@ -24,7 +24,7 @@ class CallListView;
 class Countdown;
 class ClickGate;
 class DetailPanel;
-class TfmEditResult;
+class ResultForm;
 class WindowCloser;
 
 // The main window: the counsellor's call list, re-read every 60 seconds, and
@@ -95,7 +95,7 @@ private:
     CallListView* G21;
     QLabel* lbCount;
     QTimer* Timer1;
-    TfmEditResult* fmEditResult;
+    ResultForm* fmEditResult;
     ClickGate* m_clickGate;
 
     Countdown* m_countdown;

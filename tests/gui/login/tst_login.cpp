@@ -2,7 +2,7 @@
 // counselling servers.
 #include "gui/Fonts.h"
 #include "gui/login/login.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 #include "support/Controls.h"
 #include "support/ModalDriver.h"
 #include "support/TestDb.h"

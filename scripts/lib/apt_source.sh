@@ -63,6 +63,7 @@ apt_source_download() {
         rm -rf "$apt"
         mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
         : >"$apt/sources.list"
+        # shellcheck disable=SC2094  # reads the system's file, writes the copy of the same name
         for f in /etc/apt/sources.list.d/*.sources; do
             [[ -f "$f" ]] && _apt_source_stanzas <"$f" >"$apt/sources.list.d/$(basename "$f")"
         done

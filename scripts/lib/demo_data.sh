@@ -23,6 +23,10 @@ _demo_db_of() {
     case "$1" in
     directory) printf '%s' "$ORVANE_DIRECTORY_DATABASE" ;;
     counselling) printf '%s' "$ORVANE_COUNSELLING_DATABASE" ;;
+    *)
+        say "no demo data for a server named $1"
+        return 1
+        ;;
     esac
 }
 
@@ -72,6 +76,7 @@ demo_data_keep() {
             _demo_restore_one "$name" "$statedir"
             ;;
         partial) db_root "$name" "$statedir" -e "DROP DATABASE \`$_DEMO_KEEP_DB\`" ;;
+        *) ;; # nothing kept aside
         esac
         db="$(_demo_db_of "$name")"
         sql="CREATE DATABASE \`$_DEMO_KEEP_DB\`;"

@@ -31,9 +31,10 @@ ORVANE_SERVER_PACKAGES=(mariadb-server-core mariadb-client-core)
 # shellcheck disable=SC2034
 ORVANE_DEMO_PACKAGES=(fonts-nanum qt6-translations-l10n xvfb xauth x11-utils xdotool xclip imagemagick locales)
 # The tests beyond those: network namespaces (keep-alive), certificates
-# (TLS), and the package's checks (cpack's file, the desktop entry, lintian).
+# (TLS), the package's checks (cpack's file, the desktop entry, lintian), and
+# the house's own (the C++ format, the scripts).
 # shellcheck disable=SC2034
-ORVANE_TEST_PACKAGES=(iproute2 openssl file desktop-file-utils lintian)
+ORVANE_TEST_PACKAGES=(iproute2 openssl file desktop-file-utils lintian clang-format shellcheck git)
 # The Windows program: cross-built with mingw-w64 (binutils named in the
 # toolchain file; the Qt host tools moc, rcc and uic of qt6-base-dev), its
 # installer (nsis) and zip, Qt's tarball (xz-utils), Qt's Korean texts, run

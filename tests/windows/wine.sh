@@ -14,9 +14,9 @@ if (($# < 2)); then
     echo "usage: $0 PREFIX PROGRAM.exe [ARGUMENTS...] | $0 PREFIX --init" >&2
     exit 2
 fi
-# shellcheck source=../../scripts/lib/wine.sh
+# shellcheck source=scripts/lib/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
-# shellcheck source=../../scripts/lib/xvfb.sh
+# shellcheck source=scripts/lib/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
 prefix="$(realpath -m "$1")"
 # Within a run of scripts/test the prefix lies in the run's own folder, which

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "core/platform/UserFolders.h"
 #include "core/settings/LoginSettings.h"
 #include "core/settings/ProgramFiles.h"
 #include "gui/Messages.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace orvane {
 namespace {
@@ -16,7 +18,8 @@ namespace {
 int startUp(const QString& programPath)
 {
     SignInContext context;
-    context.CurDir = QDir::currentPath();
+    context.CurDir = filesFolderFor(QDir::currentPath(), QFileInfo(programPath).absolutePath(),
+                                    platform::userSettingsFolder(), settingsFileNameFor(programPath));
     // A plain join with the system's separator.
     const QString FileName = context.CurDir + QDir::separator() + settingsFileNameFor(programPath);
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,8 +50,12 @@ struct Run {
     QByteArray settingsAtMainWindow;
 };
 
-Run runIn(const QString& folder, const Typing& typing)
+// A run in `folder` of the program at `program`; `settingsFolder`: where its
+// settings file is expected (the working folder when empty).
+Run runIn(const QString& folder, const Typing& typing, const QString& program = kProgram, QString settingsFolder = {})
 {
+    if (settingsFolder.isEmpty())
+        settingsFolder = folder;
     Run run;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
@@ -77,13 +82,13 @@ Run runIn(const QString& folder, const Typing& typing)
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfmMain*>(window) && window->isVisible()) {
                 run.mainWindowShown = window->windowTitle() == QStringLiteral("Orvane Viewer");
-                run.settingsAtMainWindow = readFile(QDir(folder).filePath(QStringLiteral("OrvaneViewer.ini")));
+                run.settingsAtMainWindow = readFile(QDir(settingsFolder).filePath(QStringLiteral("OrvaneViewer.ini")));
                 window->close();
             }
         }
     });
     closer.start(20);
-    run.exitCode = runProgram(kProgram);
+    run.exitCode = runProgram(program);
     for (const ModalDriver::Message& m : driver.messages()) {
         run.messages << m.text;
         run.icons << m.icon;
@@ -102,17 +107,24 @@ class tst_startup : public QObject {
 
     QTemporaryDir m_dir;
     QString iniPath() const { return m_dir.filePath(QStringLiteral("OrvaneViewer.ini")); }
+    // The user's own settings folder, as XDG_CONFIG_HOME names it for the run.
+    QString userFolder() const { return m_dir.filePath(QStringLiteral("config/orvane-viewer")); }
 
 private slots:
     void initTestCase()
     {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
         clearDirectory();
         clearCounselling();
         addManager(QStringLiteral("kim1"), QStringLiteral("pass"), QStringLiteral("S1"), kCounsellingHost);
         addCounsellor(QStringLiteral("C01"), QStringLiteral("박상담"), QStringLiteral("01012345678"));
     }
 
-    void init() { QFile::remove(iniPath()); }
+    void init()
+    {
+        QFile::remove(iniPath());
+        QDir(userFolder()).removeRecursively();
+    }
 
     void cleanup() { verifyNoWindowLeftOpen(); }
 
@@ -212,12 +224,55 @@ private slots:
 
     void refusedWriteEndsWithExitCodeOne()
     {
-        // Root ignores a read-only folder's mode, but no file can be made in /proc.
-        const Run run = runIn(QStringLiteral("/proc"), kGoodSignIn);
+        // A folder that takes files, whose settings file cannot be read or
+        // written (a folder in its place: root ignores a file's mode).
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("OrvaneViewer.ini")));
+        const auto removed = qScopeGuard([&] { QDir(m_dir.path()).rmdir(QStringLiteral("OrvaneViewer.ini")); });
+        const Run run = runIn(m_dir.path(), kGoodSignIn);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.messages, QStringList{"Unable to write to /proc/OrvaneViewer.ini"});
+        QCOMPARE(run.messages, QStringList{"Unable to write to " + iniPath()});
         QCOMPARE(run.icons, QList<QMessageBox::Icon>{QMessageBox::Critical}); // the standard error box
         QVERIFY(!run.mainWindowShown);
+    }
+
+    // A working folder that cannot hold the settings file, or is the
+    // program's own: the settings (and the kept results) live in the user's
+    // own folder, made for its owner; one placed in the working folder is
+    // read first.
+    void aFolderThatCannotHoldTheSettingsUsesTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("programsOwn");
+        QTest::addColumn<QByteArray>("placed");
+        // Root ignores a read-only folder's mode, but no file can be made in /proc.
+        QTest::newRow("takes no new file") << "/proc" << false << QByteArray();
+        QTest::newRow("the program's own folder") << m_dir.path() << true << QByteArray();
+        QTest::newRow("the program's own folder, a settings file placed there")
+            << m_dir.path() << true << QByteArray("[login]\nsave=1\nuser=kim1\npassword=pass\nphone=01012345678\n");
+    }
+    void aFolderThatCannotHoldTheSettingsUsesTheUsersOwn()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, programsOwn);
+        QFETCH(QByteArray, placed);
+        if (!placed.isEmpty())
+            writeFile(QDir(folder).filePath(QStringLiteral("OrvaneViewer.ini")), placed);
+        const QString program = programsOwn ? QDir(folder).filePath(QStringLiteral("OrvaneViewer")) : kProgram;
+        const Run run = runIn(folder, kGoodSignIn, program, userFolder());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.messages, QStringList());
+        QVERIFY(run.mainWindowShown);
+        QCOMPARE(run.prefill.id, placed.isEmpty() ? QString() : QStringLiteral("kim1"));
+        const QString own = QDir(userFolder()).filePath(QStringLiteral("OrvaneViewer.ini"));
+        QCOMPARE(readFile(own), QByteArray("[login]\nsave=1\nuser=kim1\npassword=pass\nphone=01012345678\n"));
+        QCOMPARE(run.settingsAtMainWindow, readFile(own));
+        QCOMPARE(modeOf(own) & 0777, 0600);
+        QCOMPARE(modeOf(userFolder()) & 0777, 0700);
+        // What was placed is left as it was.
+        if (!placed.isEmpty())
+            QCOMPARE(readFile(QDir(folder).filePath(QStringLiteral("OrvaneViewer.ini"))), placed);
+        else if (programsOwn)
+            QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("OrvaneViewer.ini"))));
     }
 };
 

@@ -19,4 +19,20 @@ QString userStateFolder()
 #endif
 }
 
+QString userSettingsFolder()
+{
+#ifdef _WIN32
+    // The roaming profile's, as Windows keeps a person's settings.
+    QString appData = qEnvironmentVariable("APPDATA");
+    if (appData.isEmpty())
+        appData = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+    return QDir::fromNativeSeparators(appData) + QStringLiteral("/Orvane Viewer");
+#else
+    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(home))
+        home = QDir::homePath() + QStringLiteral("/.config");
+    return home + QStringLiteral("/orvane-viewer");
+#endif
+}
+
 } // namespace orvane::platform

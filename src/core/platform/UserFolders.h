@@ -10,4 +10,11 @@ namespace orvane::platform {
 // %LOCALAPPDATA%\Orvane Viewer. Not made here.
 [[nodiscard]] QString userStateFolder();
 
+// The folder of this user's own for the settings file (and the results kept
+// beside it) when the working folder cannot hold them: on Linux
+// $XDG_CONFIG_HOME/orvane-viewer (~/.config/orvane-viewer, where the package's
+// launcher starts the program), on Windows %APPDATA%\Orvane Viewer. Not made
+// here.
+[[nodiscard]] QString userSettingsFolder();
+
 } // namespace orvane::platform

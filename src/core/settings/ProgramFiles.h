@@ -12,4 +12,12 @@ namespace orvane {
 // The kept results (notes whose write failed): "OrvaneViewer.kept".
 [[nodiscard]] QString keptFileNameFor(const QString& programPath);
 
+// The folder of the settings file and the kept results: the working folder,
+// unless it is the program's own (an installed program's, which its
+// uninstaller removes and a person may not write) or takes no new file (a
+// read-only folder); then `userFolder`, made for its owner when missing,
+// whose settings file starts as a copy of one placed in the working folder.
+[[nodiscard]] QString filesFolderFor(const QString& workingFolder, const QString& programFolder,
+                                     const QString& userFolder, const QString& settingsName);
+
 } // namespace orvane

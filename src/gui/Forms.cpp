@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 namespace orvane {
@@ -46,6 +47,21 @@ QLabel* faceLabel(const QString& text, QWidget* parent)
     label->setAutoFillBackground(true);
     label->setBackgroundRole(QPalette::Button);
     return label;
+}
+
+void centreInsideScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame, as the window system draws it around the window.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(window->size().boundedTo(available.size() - frame));
+    const QSize whole = window->size() + frame;
+    const QPoint centred = available.center() - QPoint(whole.width() / 2, whole.height() / 2);
+    window->move(centred.x() < available.left() ? available.left() : centred.x(),
+                 centred.y() < available.top() ? available.top() : centred.y());
 }
 
 void setProgramIcon(QWidget* window)

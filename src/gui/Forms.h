@@ -34,6 +34,12 @@ namespace orvane {
 // Puts two buttons side by side, 2 pixels apart, centred in their bar.
 void centreButtonPair(const QWidget* bar, QWidget* first, QWidget* second);
 
+// Places a shown window centred on its screen, whole (frame included) inside
+// the screen's available area (without the taskbar): a window taller or wider
+// than that, at a large text scale, is made smaller, and its layout's
+// stretching part (a list) gives up the room.
+void centreInsideScreen(QWidget* window);
+
 // Gives a window the program's icon (message boxes keep their own).
 void setProgramIcon(QWidget* window);
 

@@ -22,13 +22,11 @@
 #include "gui/platform/WindowMessages.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -192,8 +190,7 @@ void TfmMain::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreInsideScreen(this);
     runHandler([this] { FormShow(); });
 }
 

@@ -17,6 +17,16 @@
 namespace orvane {
 namespace {
 
+// One of the program's glyphs, drawn at 1x and 2x (a 2x screen, or 150 % and
+// more, takes the larger).
+QIcon glyph(const QString& name)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/glyphs/%1.png").arg(name));
+    icon.addFile(QStringLiteral(":/glyphs/%1@2x.png").arg(name));
+    return icon;
+}
+
 constexpr int kClientWidth = 498;
 constexpr int kClientHeight = 203;
 const QColor kChosen(255, 0, 0);
@@ -64,14 +74,14 @@ TfmEditResult::TfmEditResult(QWidget* parent) : ResultForm(parent)
     topRow->addStretch(1);
     // Glyph buttons with no action of their own.
     bnCallKeyboard = formButton(QString(), QStringLiteral("bnCallKeyboard"), top);
-    bnCallKeyboard->setIcon(
-        QIcon::fromTheme(QStringLiteral("input-keyboard"), style()->standardIcon(QStyle::SP_DesktopIcon)));
+    bnCallKeyboard->setIcon(glyph(QStringLiteral("keyboard")));
+    bnCallKeyboard->setIconSize(QSize(24, 24));
     bnCallKeyboard->setFixedSize(49, 32);
     bnCallKeyboard->setFlat(true);
     bnCallKeyboard->setAccessibleName(QStringLiteral("키보드"));
     bnCallMic = formButton(QString(), QStringLiteral("bnCallMic"), top);
-    bnCallMic->setIcon(
-        QIcon::fromTheme(QStringLiteral("audio-input-microphone"), style()->standardIcon(QStyle::SP_MediaVolume)));
+    bnCallMic->setIcon(glyph(QStringLiteral("microphone")));
+    bnCallMic->setIconSize(QSize(24, 24));
     bnCallMic->setFixedSize(39, 32);
     bnCallMic->setFlat(true);
     bnCallMic->setAccessibleName(QStringLiteral("마이크"));

@@ -87,6 +87,26 @@ private slots:
         }
     }
 
+    // The glyph buttons draw the program's own glyphs, sharp at 1x and 2x,
+    // whatever the system's icon theme holds.
+    void glyphButtonsDrawTheProgramsOwnGlyphs()
+    {
+        Fixture f;
+        const ResultDialog d(*f.form);
+        for (const auto& [button, glyph] :
+             {std::pair{d.bnCallKeyboard, "keyboard"}, std::pair{d.bnCallMic, "microphone"}}) {
+            QCOMPARE(button->iconSize(), QSize(24, 24));
+            for (const int scale : {1, 2}) {
+                const QString file = QStringLiteral(":/glyphs/%1%2.png")
+                                         .arg(QLatin1String(glyph), scale == 2 ? QStringLiteral("@2x") : QString());
+                const QImage drawn = button->icon().pixmap(QSize(24, 24), qreal(scale)).toImage();
+                QCOMPARE(drawn.size(), QSize(24, 24) * scale);
+                QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                         QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            }
+        }
+    }
+
     void opensCentredWithTheNoteFocusedAndOkWaitingForAChoice()
     {
         Fixture f;

@@ -37,10 +37,11 @@ ORVANE_DEMO_PACKAGES=(fonts-nanum qt6-translations-l10n xvfb xauth x11-utils xdo
 ORVANE_TEST_PACKAGES=(iproute2 openssl file desktop-file-utils lintian clang-format shellcheck git)
 # The Windows program: cross-built with mingw-w64 (binutils named in the
 # toolchain file; the Qt host tools moc, rcc and uic of qt6-base-dev), its
-# installer (nsis) and zip, Qt's tarball (xz-utils), Qt's Korean texts, run
-# under wine with a Korean font on an X server of its own.
+# installers (nsis; wixl for the machine-wide package) and zip, Qt's tarball
+# (xz-utils), Qt's Korean texts, run under wine with a Korean font on an X
+# server of its own.
 # shellcheck disable=SC2034
-ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev qt6-base-dev-tools nsis zip
+ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev qt6-base-dev-tools nsis wixl zip
     xz-utils qt6-translations-l10n fonts-nanum xvfb)
 # scripts/windows-qt, which builds that Qt when no tarball of it is at hand.
 # shellcheck disable=SC2034

@@ -60,6 +60,16 @@ wine_prefix_init() {
     "$WINESERVER" -w
 }
 
+# wine_machine_folder programfiles|startmenu: the prefix's folder shared by
+# every account (64-bit programs, the all-users Start menu).
+wine_machine_folder() {
+    case "$1" in
+    programfiles) printf '%s' "$WINEPREFIX/drive_c/Program Files" ;;
+    startmenu) printf '%s' "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" ;;
+    *) return 2 ;;
+    esac
+}
+
 wine_user_folder() {
     local user="${USER:-$(id -un)}" base
     base="$WINEPREFIX/drive_c/users/$user"

@@ -19,12 +19,15 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "WinVer.nsh"
 
 !define PRODUCT "Orvane Viewer"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvaneViewer"
 !define SETTINGS_DIR "$APPDATA\${PRODUCT}"
 
 Name "${PRODUCT}"
+UninstallCaption "${PRODUCT} 제거"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
@@ -49,6 +52,33 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "${COMPANY}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Korean"
+
+; A running copy holds its files: it is closed first, by the person (its
+; hidden message window, class TfmMain, is there while the main window is).
+; Silent, the installer stops instead (exit code 2).
+!macro CloseRunningCopy
+    retry:
+    FindWindow $0 "TfmMain" "${PRODUCT}"
+    ${If} $0 != 0
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "${PRODUCT}가 실행 중입니다. 프로그램을 닫은 뒤 [다시 시도]를 눌러 주십시오." /SD IDCANCEL IDRETRY retry
+        Abort
+    ${EndIf}
+!macroend
+
+Function .onInit
+    ; What Qt 6.4 runs on: 64-bit Windows 10, version 1809 (build 17763) or later.
+    ${IfNot} ${AtLeastWin10}
+    ${OrIfNot} ${AtLeastBuild} 17763
+        MessageBox MB_ICONSTOP "${PRODUCT}는 Windows 10 버전 1809 (64비트) 이상에서 실행됩니다." /SD IDOK
+        Abort
+    ${EndIf}
+    !insertmacro CloseRunningCopy
+FunctionEnd
+
+Function un.onInit
+    !insertmacro CloseRunningCopy
+FunctionEnd
 
 Section "${PRODUCT}" SecProgram
     SectionIn RO

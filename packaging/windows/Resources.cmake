@@ -30,3 +30,49 @@ function(orvane_windows_resources target version company)
         OBJECT_DEPENDS "${root}/src/app/OrvaneViewer.manifest;${root}/packaging/icons/orvane-viewer.ico;${header}")
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources")
 endfunction()
+
+# orvane_windows_version(TARGET VERSION COMPANY DESCRIPTION): a version
+# resource alone (no manifest, no icon) for the program's other executables,
+# as Explorer's properties and an IT inventory read them.
+function(orvane_windows_version target version company description)
+    string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" _ "${version}")
+    if(NOT CMAKE_MATCH_0)
+        message(FATAL_ERROR "orvane_windows_version: version ${version} is not MAJOR.MINOR.PATCH")
+    endif()
+    string(REPLACE "\"" "\"\"" company_literal "${company}")
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
+    file(CONFIGURE OUTPUT "${rc}" @ONLY CONTENT [=[
+// Made by CMake (packaging/windows/Resources.cmake): the version of @target@.exe.
+#pragma code_page(65001)
+#include <windows.h>
+
+VS_VERSION_INFO VERSIONINFO
+FILEVERSION @CMAKE_MATCH_1@, @CMAKE_MATCH_2@, @CMAKE_MATCH_3@, 0
+PRODUCTVERSION @CMAKE_MATCH_1@, @CMAKE_MATCH_2@, @CMAKE_MATCH_3@, 0
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "041204B0"
+        BEGIN
+            VALUE "CompanyName", "@company_literal@"
+            VALUE "FileDescription", "@description@"
+            VALUE "FileVersion", "@version@"
+            VALUE "InternalName", "@target@"
+            VALUE "OriginalFilename", "@target@.exe"
+            VALUE "ProductName", "Orvane Viewer"
+            VALUE "ProductVersion", "@version@"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x0412, 1200
+    END
+END
+]=])
+    target_sources(${target} PRIVATE "${rc}")
+endfunction()

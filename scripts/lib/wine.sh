@@ -10,6 +10,8 @@
 #   wine_run ARGS...       wine64 ARGS... in that prefix
 #   wine_stop              end every wine process of the prefix
 #   wine_path UNIXPATH     the Windows form of a path (Z:\...)
+#   wine_windows_version V the Windows the prefix claims: win7, win10 (made
+#                          with win10)
 #   wine_user_folder NAME  the Unix path of a folder of the prefix's user:
 #                          appdata, localappdata, startmenu, desktop
 #
@@ -43,6 +45,12 @@ wine_stop() { "$WINESERVER" -k 2>/dev/null || true; }
 
 wine_path() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
+# wine_windows_version win7|win10: the Windows version the prefix claims.
+wine_windows_version() {
+    "$WINE" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null
+    "$WINESERVER" -w
+}
+
 wine_prefix_init() {
     local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
     local face
@@ -54,6 +62,9 @@ wine_prefix_init() {
     for face in 'MS Shell Dlg' 'MS Shell Dlg 2' Tahoma; do
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d NanumGothic /f >/dev/null
     done
+    # The Windows the program is made for (Qt 6.4: 10, version 1809 or later);
+    # a new prefix claims Windows 7.
+    wine_windows_version win10
     # Qt writes its messages (and QtTest its report) to the Windows debug log
     # unless told otherwise; wine passes no QT_ variable from Linux.
     "$WINE" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null

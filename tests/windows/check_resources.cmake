@@ -6,6 +6,9 @@
 # product's name and COMPANY, in a Korean Unicode block.
 #
 #   cmake -DWINDRES=... -DEXE=... -DVERSION=1.0.0 -DCOMPANY=... -P check_resources.cmake
+#
+# With -DVERSION_ONLY=NAME: the version alone, for the program's other
+# executable NAME.exe (no manifest, no icon).
 foreach(var WINDRES EXE VERSION COMPANY)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} not given")
@@ -19,6 +22,10 @@ if(NOT status EQUAL 0)
 endif()
 
 string(REPLACE "." ", " version_numbers "${VERSION}")
+set(file_name "OrvaneViewer.exe")
+if(VERSION_ONLY)
+    set(file_name "${VERSION_ONLY}.exe")
+endif()
 string(REPLACE "\"" "\"\"" company_literal "${COMPANY}")
 # windres writes the manifest as the strings of resource 1 of type 24, with
 # doubled quotes; an icon group as one line per image: width, height (octal,
@@ -44,8 +51,11 @@ set(expected
     "VALUE \"FileVersion\", \"${VERSION}\"\n"
     "VALUE \"ProductName\", \"Orvane Viewer\"\n"
     "VALUE \"ProductVersion\", \"${VERSION}\"\n"
-    "VALUE \"OriginalFilename\", \"OrvaneViewer.exe\"\n"
+    "VALUE \"OriginalFilename\", \"${file_name}\"\n"
     "VALUE \"Translation\", 0x412, 1200")
+if(VERSION_ONLY)
+    list(FILTER expected EXCLUDE REGEX "RT_MANIFEST|dpiAwareness|Common-Controls|publicKeyToken|RT_GROUP_ICON|elements|, 1, 32,")
+endif()
 set(missing "")
 foreach(text IN LISTS expected)
     string(FIND "${rc}" "${text}" at)

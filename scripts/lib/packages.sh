@@ -39,10 +39,11 @@ ORVANE_TEST_PACKAGES=(iproute2 openssl file desktop-file-utils lintian clang-for
 # toolchain file; the Qt host tools moc, rcc and uic of qt6-base-dev), its
 # installers (nsis; wixl for the machine-wide package) and zip, Qt's tarball
 # (xz-utils), Qt's Korean texts, run under wine with a Korean font on an X
-# server of its own.
+# server of its own; signing (osslsigncode, and openssl for the test's
+# throwaway certificate).
 # shellcheck disable=SC2034
 ORVANE_WINDOWS_PACKAGES=(wine64 g++-mingw-w64-x86-64-posix mingw-w64-tools qt6-base-dev qt6-base-dev-tools nsis wixl zip
-    xz-utils qt6-translations-l10n fonts-nanum xvfb)
+    xz-utils qt6-translations-l10n fonts-nanum xvfb osslsigncode openssl)
 # scripts/windows-qt, which builds that Qt when no tarball of it is at hand.
 # shellcheck disable=SC2034
 ORVANE_WINDOWS_QT_PACKAGES=(ninja-build perl python3)

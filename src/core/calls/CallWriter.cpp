@@ -84,15 +84,25 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         WriteOutcome closing = outcomeOf(Kind::KeptForLater, id, answer.entry);
         if (asOffered || (answer.entry.note.isEmpty() && answer.entry.choice == 0))
             return closing;
-        closing.kept = m_kept.keep(id, {KeptEntries::newKey(), answer.entry, std::nullopt, {}});
+        closing.kept = m_kept.keep(id, {KeptEntries::newKey(), answer.entry, std::nullopt, {}},
+                                   offered ? std::optional(offered->key) : std::nullopt);
         if (!closing.kept.path)
             closing.recovered = m_kept.recover(id, answer.entry);
         return closing;
     }
     case Answer::Ending::Cancelled:
-        if (offered && landedBeforeReplacing(id, *offered, [&] { m_kept.drop(id, offered->key); })) {
+        if (!offered)
+            return outcomeOf(Kind::Cancelled, id);
+        switch (const Replacing replacing = replaceOffered(id, *offered, [&] { m_kept.drop(id, offered->key); });
+                replacing.decision) {
+        case Replacing::Decision::Replaced:
+            return outcomeOf(Kind::Cancelled, id);
+        case Replacing::Decision::LandedMeanwhile:
             m_kept.drop(id, offered->key);
             return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
+        case Replacing::Decision::Unreadable:
+            // Not dropped: it is decided at the next 결과입력.
+            return outcomeOf(Kind::NotOpened, id, offered->entry, replacing.reason);
         }
         return outcomeOf(Kind::Cancelled, id);
     case Answer::Ending::Confirmed:
@@ -108,42 +118,55 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
     if (!offered)
         return sendResult(id, entry, m_kept.keep(id, entry));
     KeptEntries::Placed placed;
-    if (landedBeforeReplacing(id, *offered, [&] { placed = m_kept.keep(id, entry); })) {
+    switch (const Replacing replacing =
+                replaceOffered(id, *offered, [&] { placed = m_kept.keep(id, entry, offered->key); });
+            replacing.decision) {
+    case Replacing::Decision::Replaced:
+        return sendResult(id, entry, placed);
+    case Replacing::Decision::LandedMeanwhile:
         // The entry it replaces landed meanwhile: said so, and the new one
         // waits, kept, for the next 결과입력 rather than being added to it.
         m_kept.drop(id, offered->key);
         (void)m_kept.keep(id, entry);
         return reread(outcomeOf(Kind::AlreadyWritten, id, offered->entry));
+    case Replacing::Decision::Unreadable: {
+        // Whether the offered entry landed cannot be told now: it stays kept,
+        // to be decided at the next 결과입력, and the correction is written
+        // down where a person reads it, rather than sent beside an entry
+        // that may have landed.
+        WriteOutcome unread = outcomeOf(Kind::NotOpened, id, entry.entry, replacing.reason);
+        unread.recovered = m_kept.recover(id, entry.entry);
+        return unread;
+    }
     }
     return sendResult(id, entry, placed);
 }
 
-bool CallWriter::landedBeforeReplacing(qint64 id, const KeptEntry& offered, const std::function<void()>& change)
+CallWriter::Replacing CallWriter::replaceOffered(qint64 id, const KeptEntry& offered,
+                                                 const std::function<void()>& change)
 {
     std::optional<CallRow> row;
     try {
         row = lockRow(id, false);
-    } catch (const std::exception&) {
-        // Not readable: nothing is decided here, and the write that follows
-        // a replacement fails or decides as any does.
-        change();
-        return false;
+    } catch (const std::exception& error) {
+        // Not readable (the server gone, a lock held past the wait): nothing
+        // is decided, and nothing changed.
+        return {Replacing::Decision::Unreadable, errorText(error)};
     }
     // Before the dialog the row showed that the offered entry had not landed
     // (or could not tell, and the counsellor saw the note): only a send by
     // another copy since can have landed it. A copy keeps the note it sends
     // on before it sends; one that dropped the entry after landing it leaves
     // the row to tell against the send that was offered.
-    const KeptEntries::Found current = m_kept.lookUp(id);
-    const bool sameEntry = current.entry && current.entry->key == offered.key;
-    const KeptEntry sent = sameEntry ? *current.entry : offered;
-    const bool sentSince = sameEntry ? current.entry->sendKey != offered.sendKey : current.complete;
+    const KeptEntries::Found current = m_kept.lookUp(id, offered.key);
+    const KeptEntry sent = current.entry ? *current.entry : offered;
+    const bool sentSince = current.entry ? current.entry->sendKey != offered.sendKey : current.complete;
     const bool landed =
         row && sentSince && sent.sentOn && landingOf(*row, offered.entry, *sent.sentOn) == Landing::Landed;
     if (!landed)
         change();
     rollback();
-    return landed;
+    return {landed ? Replacing::Decision::LandedMeanwhile : Replacing::Decision::Replaced, {}};
 }
 
 WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
@@ -181,9 +204,9 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         // replaced this entry meanwhile: the files tell, read now that the
         // row is locked (a copy keeps the note it sends on before it sends).
         if (placed.path) {
-            const KeptEntries::Found current = m_kept.lookUp(id);
+            const KeptEntries::Found current = m_kept.lookUp(id, entry.key);
             // A file that cannot be read this moment proves nothing.
-            if (current.complete && (!current.entry || current.entry->key != entry.key)) {
+            if (current.complete && !current.entry) {
                 rollback();
                 const bool landed = entry.sentOn && !failedSends.contains(entry.sendKey)
                                     && landingOf(*row, entry.entry, *entry.sentOn) == Landing::Landed;
@@ -234,9 +257,13 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
                                             entry.entry.note, id, row->noteVersion);
         });
         if (appended.result != Sent::Result::Matched) {
-            // Never committed: the server rolls the transaction back.
+            // Never committed: the server rolls the transaction back (a lost
+            // answer on a table without transactions excepted).
             rollback();
-            failedSends.insert(entry.sendKey);
+            if (appended.result != Sent::Result::AnswerLost || m_transactional.value_or(false))
+                failedSends.insert(entry.sendKey);
+            else
+                mayHaveLanded = true;
         }
         switch (appended.result) {
         case Sent::Result::Matched:
@@ -326,6 +353,10 @@ WriteOutcome CallWriter::markDone(qint64 id)
         const Sent marked = send([&] { return statements::doneUpdate(m_connection, id, row->noteVersion); });
         if (marked.result != Sent::Result::Matched)
             rollback();
+        // On a table without transactions a mark whose answer was lost may
+        // have landed.
+        if (marked.result == Sent::Result::AnswerLost && !m_transactional.value_or(false))
+            inDoubt = row;
         switch (marked.result) {
         case Sent::Result::Matched:
             break;
@@ -417,9 +448,9 @@ CallWriter::Settled CallWriter::settle(qint64 id, KeptEntry& entry)
     const std::optional<CallRow> row = lockRow(id, false);
     // Another copy may have sent it since it was read: the files tell, read
     // now that the row is locked.
-    const KeptEntries::Found current = m_kept.lookUp(id);
+    const KeptEntries::Found current = m_kept.lookUp(id, entry.key);
     rollback();
-    if (current.entry && current.entry->key == entry.key)
+    if (current.entry)
         entry = *current.entry;
     else if (current.complete)
         return Settled::HandledElsewhere;
@@ -444,6 +475,7 @@ std::optional<CallRow> CallWriter::lockRow(qint64 id, bool afterLostAnswer)
     for (int attempt = 1;; ++attempt) {
         try {
             m_connection.execute(statements::beginTransaction().text);
+            (void)transactional();
             const ResultSet answer = m_connection.query(statements::callRow(id).text);
             if (answer.rowCount() == 0)
                 return std::nullopt;
@@ -465,6 +497,22 @@ std::optional<CallRow> CallWriter::lockRow(qint64 id, bool afterLostAnswer)
             QThread::sleep(1);
         }
     }
+}
+
+bool CallWriter::transactional()
+{
+    if (!m_transactional) {
+        try {
+            const ResultSet engine = m_connection.query(statements::callsEngine().text);
+            m_transactional = engine.rowCount() == 1 && engine.text(0, 0).compare(u"InnoDB", Qt::CaseInsensitive) == 0;
+        } catch (const DbError& error) {
+            if (error.connectionLost())
+                throw;
+            // Not told: a lost answer is taken as one that may have landed.
+            m_transactional = false;
+        }
+    }
+    return *m_transactional;
 }
 
 void CallWriter::rollback() noexcept

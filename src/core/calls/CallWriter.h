@@ -113,9 +113,14 @@ private:
     void rollback() noexcept;
     // The offered entry is about to be dropped or replaced (`change`): done
     // under the call's row lock, so that another copy landing it meanwhile
-    // has finished and is seen. True when it had landed: then `change` is
-    // not made.
-    [[nodiscard]] bool landedBeforeReplacing(qint64 id, const KeptEntry& offered, const std::function<void()>& change);
+    // has finished and is seen. `change` is made only when it had not
+    // landed; when the row cannot be read, nothing is.
+    struct Replacing {
+        enum class Decision { Replaced, LandedMeanwhile, Unreadable };
+        Decision decision;
+        QString reason; // Unreadable: the server's or client's words
+    };
+    [[nodiscard]] Replacing replaceOffered(qint64 id, const KeptEntry& offered, const std::function<void()>& change);
     // Whether a kept entry that was sent before has landed, decided from the
     // call's row once any transaction on it has ended; a landed one is
     // dropped. `entry` becomes the entry as the files hold it under the
@@ -126,10 +131,16 @@ private:
     [[nodiscard]] WriteOutcome reread(WriteOutcome outcome);
     [[nodiscard]] WriteOutcome callGone(qint64 id, const KeptEntry& entry);
 
+    // Whether the calls' table commits a statement only with its transaction
+    // (InnoDB). On one that does not (MyISAM, Aria), a statement whose answer
+    // was lost may have landed as a COMMIT may. Read with the first row.
+    [[nodiscard]] bool transactional();
+
     Connection& m_connection;
     CallListQuery& m_list;
     KeptEntries& m_kept;
     Command m_command;
+    std::optional<bool> m_transactional;
 };
 
 } // namespace orvane

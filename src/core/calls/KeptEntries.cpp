@@ -221,6 +221,18 @@ std::optional<KeptEntry> KeptEntries::find(qint64 id)
     return lookUp(id).entry;
 }
 
+KeptEntries::Found KeptEntries::lookUp(qint64 id, const QString& key)
+{
+    if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend() && held->key == key)
+        return {*held, true};
+    Found found;
+    for (const QJsonObject& entry : myEntries(&found.complete)) {
+        if (idOf(entry) == id && keyOf(entry) == key)
+            found.entry = fromJson(entry);
+    }
+    return found;
+}
+
 KeptEntries::Found KeptEntries::lookUp(qint64 id)
 {
     if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend())
@@ -249,22 +261,22 @@ QList<qint64> KeptEntries::ids()
     return ids;
 }
 
-KeptEntries::Placed KeptEntries::keep(qint64 id, const KeptEntry& entry)
+KeptEntries::Placed KeptEntries::keep(qint64 id, const KeptEntry& entry, const std::optional<QString>& replacing)
 {
-    return put(id, entry, true);
+    return put(id, entry, replacing);
 }
 
 KeptEntries::Placed KeptEntries::update(qint64 id, const KeptEntry& entry)
 {
-    return put(id, entry, false);
+    return put(id, entry, std::nullopt);
 }
 
-KeptEntries::Placed KeptEntries::put(qint64 id, const KeptEntry& entry, bool replaceOthers)
+KeptEntries::Placed KeptEntries::put(qint64 id, const KeptEntry& entry, const std::optional<QString>& replacing)
 {
-    // The call's entries this one replaces: its own earlier form, and with
-    // replaceOthers any other entry of the call.
+    // The entries this one replaces: its own earlier form, and the one it
+    // corrects.
     const auto replaced = [&](const QJsonObject& e) {
-        return isMine(e) && idOf(e) == id && (replaceOthers || keyOf(e) == entry.key);
+        return isMine(e) && idOf(e) == id && (keyOf(e) == entry.key || (replacing && keyOf(e) == *replacing));
     };
     Placed placed;
     for (Place* place : places()) {
@@ -297,7 +309,9 @@ KeptEntries::Placed KeptEntries::put(qint64 id, const KeptEntry& entry, bool rep
             if (!stale.isEmpty() && place->kept.change([&](KeptFile::Content& c) { addDropped(c, stale); }))
                 m_droppedInMemory.unite(QSet<QString>(stale.cbegin(), stale.cend()));
         }
-        m_inMemory.remove(id);
+        if (const auto held = m_inMemory.constFind(id);
+            held != m_inMemory.cend() && (held->key == entry.key || (replacing && held->key == *replacing)))
+            m_inMemory.erase(held);
         return placed;
     }
     m_inMemory.insert(id, entry);

@@ -46,7 +46,8 @@ public:
     // Reads the files once, at the start.
     [[nodiscard]] LoadReport load();
 
-    // The call's entry as the files hold it now (the newest where both do).
+    // The call's entry as the files hold it now (the newest where the call
+    // has more than one: another copy's kept meanwhile, say).
     [[nodiscard]] std::optional<KeptEntry> find(qint64 id);
     // The same, and whether every file that exists could be read: where one
     // could not, a missing entry may only be unseen.
@@ -55,10 +56,14 @@ public:
         bool complete = true;
     };
     [[nodiscard]] Found lookUp(qint64 id);
+    // The entry with this key, as the files hold it now.
+    [[nodiscard]] Found lookUp(qint64 id, const QString& key);
     [[nodiscard]] QList<qint64> ids();
 
-    // A new entry for the call, in place of its others.
-    Placed keep(qint64 id, const KeptEntry& entry);
+    // A new entry for the call; with `replacing`, in place of the entry with
+    // that key (the one the counsellor corrected). The call's other entries
+    // stay: another copy may have kept one since this one's dialog opened.
+    Placed keep(qint64 id, const KeptEntry& entry, const std::optional<QString>& replacing = std::nullopt);
     // The same entry (by key) as it is now; the call's other entries stay.
     Placed update(qint64 id, const KeptEntry& entry);
     // Where the entry with this key lies now: the file, or none (held in
@@ -77,7 +82,7 @@ private:
         RecoveredNotes recovered;
     };
 
-    Placed put(qint64 id, const KeptEntry& entry, bool replaceOthers);
+    Placed put(qint64 id, const KeptEntry& entry, const std::optional<QString>& replacing);
     [[nodiscard]] bool isMine(const QJsonObject& entry) const;
     [[nodiscard]] QJsonObject toJson(qint64 id, const KeptEntry& entry) const;
     [[nodiscard]] QString recoveredText(qint64 id, const ResultEntry& entry) const;

@@ -68,6 +68,12 @@ Statement doneUpdate(Connection& c, qint64 id, const QString& noteVersion)
                  + substitute(u"='%s'", {c.escape(noteVersion)}));
 }
 
+Statement callsEngine()
+{
+    return plain(QStringLiteral(
+        "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='admit'"));
+}
+
 Statement callRow(qint64 id)
 {
     return plain(QStringLiteral("SELECT note,") + kNoteVersion

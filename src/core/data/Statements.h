@@ -28,6 +28,9 @@ namespace statements {
 // never land a second time or on a note it was not composed on.
 [[nodiscard]] Statement resultUpdate(Connection& c, int result, int done, const QString& note, qint64 id,
                                      const QString& noteVersion);
+// The storage engine of the calls' table: whether a statement commits only
+// with its transaction.
+[[nodiscard]] Statement callsEngine();
 // Marks the call done on the note callRow read, as resultUpdate appends.
 [[nodiscard]] Statement doneUpdate(Connection& c, qint64 id, const QString& noteVersion);
 // One call by its Id: note, noteVersion, result2 and done, its row locked

@@ -364,6 +364,8 @@ void TfmMain::showOutcome(const WriteOutcome& outcome, WriteKind kind)
         showMessage(message.text);
         break;
     case WriteMessage::Box::Error:
+        if (message.copyNote)
+            putOnClipboard(outcome.entry.note);
         // The handler's guard shows it in the standard error box.
         throw AppError(message.text);
     }

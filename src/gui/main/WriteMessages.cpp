@@ -98,6 +98,15 @@ WriteMessage resultMessage(const WriteOutcome& outcome)
             substitute(u"상담자료[%d]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다.", {outcome.id}),
             false};
     case Kind::NotOpened:
+        // A correction of a kept entry whose fate could not be read: written
+        // down rather than sent.
+        if (outcome.recovered.path)
+            return {WriteMessage::Box::Error,
+                    substitute(u"보관해 둔 상담결과가 저장되었는지 확인하지 못해 고친 내용을 저장하지 않았습니다. 고친 "
+                               u"내용은 다음 파일에 옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다. 보관해 둔 "
+                               u"결과는 다음 [결과입력] 때 다시 확인합니다.\n%s\n\n%s\n\n%s",
+                               {*outcome.recovered.path, outcome.entry.note, outcome.reason}),
+                    true};
         return {WriteMessage::Box::Error, outcome.reason, false};
     }
     return {};

@@ -981,6 +981,154 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", ")));
     }
 
+    // Two copies in one folder each confirm a new entry for the call, the
+    // second's dialog open (nothing offered) while the first's is kept and
+    // sent: neither takes the other's place. The first's write is refused
+    // (kept, and offered at its next press) or waits on the row.
+    void newEntriesOfTwoCopiesForOneCallBothLand_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the first refused") << true;
+        QTest::newRow("the first waiting on the row") << false;
+    }
+    void newEntriesOfTwoCopiesForOneCallBothLand()
+    {
+        QFETCH(bool, refused);
+        const qint64 id = addCall(kBefore);
+        Window first;
+        Window second;
+        const ResultEntry ours{.note = QStringLiteral("첫째 메모"), .choice = 1};
+        const ResultEntry theirs{.note = QStringLiteral("둘째 메모"), .choice = 2};
+        std::future<WriteOutcome> firstWrite;
+        std::thread holder;
+        const WriteOutcome secondTold = second.write(id, [&](const Offered& shown) {
+            [&] { QVERIFY(!shown); }();
+            if (refused) {
+                const ServerChange refusing = refuseUpdatesOf(id);
+                firstWrite = std::async(std::launch::deferred, [told = first.write(id, ours)] { return told; });
+            } else {
+                holder = holdRow(id, std::chrono::milliseconds(1500));
+                firstWrite = std::async(std::launch::async, [&] { return first.write(id, ours); });
+                [&] { QVERIFY(runningWrites(1)); }();
+            }
+            return CallWriter::Answer{Ending::Confirmed, theirs};
+        });
+        WriteOutcome firstTold = firstWrite.get();
+        if (holder.joinable())
+            holder.join();
+        QCOMPARE(secondTold.kind, Kind::Written);
+        if (refused) {
+            QCOMPARE(firstTold.kind, Kind::NotWritten);
+            std::optional<ResultEntry> offered;
+            firstTold = first.write(id, confirmOffered(&offered));
+            QCOMPARE(offered, ours);
+        }
+        QCOMPARE(firstTold.kind, Kind::Written);
+        const QString note = stored(id, "note");
+        QCOMPARE(occurrences(note, ours.note), 1);
+        QCOMPARE(occurrences(note, theirs.note), 1);
+        QVERIFY(!first.kept.find(id) && !second.kept.find(id));
+    }
+
+    // On a table without transactions a statement commits as it runs: one
+    // whose answer was lost may have landed, and the row decides, for a
+    // result and for a done mark (whose reopening by another writer at the
+    // cut stands).
+    void aTableWithoutTransactionsLosesNoAnswer_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("cut");
+        for (const char* engine : {"MyISAM", "Aria"}) {
+            for (const auto& [cut, name] : {std::pair{Relay::Cut::AfterCommit, "answer lost"},
+                                            std::pair{Relay::Cut::WhileRunning, "cut while running"}})
+                QTest::addRow("%s, %s", engine, name) << QString::fromLatin1(engine) << int(cut);
+        }
+    }
+    void aTableWithoutTransactionsLosesNoAnswer()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, cut);
+        exec(counsellingDb(), QStringLiteral("ALTER TABLE admit ENGINE=%1").arg(engine));
+        const ServerChange back([] { exec(counsellingDb(), QStringLiteral("ALTER TABLE admit ENGINE=InnoDB")); });
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        QStringList wrong;
+        for (int round = 0; round < 5; ++round) {
+            const qint64 id = addCall(kBefore);
+            const QString words = QStringLiteral("메모 %1").arg(round);
+            w.Q1.refresh();
+            relay.arm(Relay::Cut(cut), QByteArrayLiteral("UPDATE admit SET result2"));
+            const WriteOutcome told = w.write(id, {.note = words, .choice = 2});
+            QVERIFY(relay.cutDone());
+            if (told.kind != Kind::Written || occurrences(stored(id, "note"), words) != 1 || w.kept.find(id))
+                wrong << QStringLiteral("result: told %1, note %2").arg(int(told.kind)).arg(stored(id, "note"));
+
+            relay.arm(Relay::Cut(cut), QByteArrayLiteral("UPDATE admit SET done"));
+            relay.onCut([id] {
+                Connection other;
+                other.connect(ConnectionProfile::counselling(kCounsellingHost));
+                other.execute(
+                    QStringLiteral("UPDATE admit SET result2=3,done=0,note=CONCAT(note,'/다시 엶') WHERE Id=%1")
+                        .arg(id));
+            });
+            const WriteOutcome marked = w.writer.markDone(id);
+            relay.waitForAction();
+            QVERIFY(relay.cutDone());
+            // Landed before the reopening or not, the reopening came last.
+            if (stored(id, "done") != u"0" || (marked.kind != Kind::Undecided && marked.kind != Kind::Written))
+                wrong << QStringLiteral("done mark: told %1, done %2").arg(int(marked.kind)).arg(stored(id, "done"));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", ")));
+    }
+
+    // The offered entry is cancelled or corrected while another copy's slow
+    // append holds the row longer than the server lets a lock wait: whether
+    // it landed cannot be read, so nothing is dropped, the correction is
+    // written down rather than sent beside it, and that is said.
+    void anOfferedEntryReplacedWhenTheRowCannotBeRead_data() { correctedOrCancelled(); }
+    void anOfferedEntryReplacedWhenTheRowCannotBeRead()
+    {
+        QFETCH(bool, cancel);
+        const ServerChange restarted = counsellingRestartedWith({QStringLiteral("--innodb-lock-wait-timeout=1")});
+        const qint64 id = addCall(kBefore);
+        Window first;
+        Window second;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(first.write(id, {.note = QStringLiteral("원래 메모"), .choice = 3}).kind, Kind::NotWritten);
+        }
+        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER slow_append BEFORE UPDATE ON admit FOR EACH ROW "
+                                             "SET @slept=SLEEP(3)"));
+        const ServerChange slow([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
+        std::future<WriteOutcome> firstWrite;
+        const ResultEntry correction{.note = QStringLiteral("고친 메모"), .choice = 3};
+        const WriteOutcome secondTold = second.write(id, [&](const Offered& shown) {
+            firstWrite = std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM "
+                                                                                "information_schema.PROCESSLIST WHERE "
+                                                                                "STATE='User sleep'"))
+                                             == u"1",
+                                         5000);
+            }();
+            return cancel ? CallWriter::Answer{Ending::Cancelled, shown->entry}
+                          : CallWriter::Answer{Ending::Confirmed, correction};
+        });
+        QCOMPARE(firstWrite.get().kind, Kind::Written);
+        QCOMPARE(secondTold.kind, Kind::NotOpened);
+        QVERIFY(secondTold.reason.contains(QStringLiteral("Lock wait timeout")));
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/원래 메모"));
+        if (!cancel) {
+            QVERIFY(secondTold.recovered.path);
+            QVERIFY(readFile(*secondTold.recovered.path).contains(correction.note.toUtf8()));
+        }
+        // Its next press finds the original saved, and nothing else is sent.
+        std::optional<ResultEntry> offered;
+        (void)second.write(id, confirmOffered(&offered));
+        QVERIFY(!offered);
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/원래 메모"));
+    }
+
     void twoCopiesOfferingOneKeptEntryWriteItOnce()
     {
         const qint64 id = addCall(kBefore);

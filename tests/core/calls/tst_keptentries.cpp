@@ -83,6 +83,9 @@ private slots:
         const QString name = QString::fromLatin1(QTest::currentTestFunction());
         m_working = m_dir.filePath(name + QStringLiteral("/work"));
         m_state = m_dir.filePath(name + QStringLiteral("/state"));
+        // Each row of a table afresh.
+        QDir(m_working).removeRecursively();
+        QDir(m_state).removeRecursively();
         QVERIFY(QDir().mkpath(m_working));
     }
 
@@ -142,6 +145,22 @@ private slots:
         QCOMPARE(read->sendKey, sendKey);
     }
 
+    // Two copies in one folder, each keeping a new entry for the call (none
+    // offered to either): neither takes the other's place.
+    void newEntriesOfTwoCopiesBothStay()
+    {
+        KeptEntries mine = store();
+        KeptEntries other = store();
+        const KeptEntry first = entry(QStringLiteral("이 복사본의 메모"));
+        const KeptEntry second = entry(QStringLiteral("다른 복사본의 메모"), 3);
+        QVERIFY(mine.keep(7, first).path);
+        QVERIFY(other.keep(7, second).path);
+        QCOMPARE(mine.lookUp(7, first.key).entry, first);
+        QCOMPARE(mine.lookUp(7, second.key).entry, second);
+        other.drop(7, second.key);
+        QCOMPARE(mine.find(7), first);
+    }
+
     void aNewerEntryLeavesNoOlderOneBehindElsewhere()
     {
         // An older entry of the call lies in the state folder (the working
@@ -151,8 +170,11 @@ private slots:
         older.insert(QStringLiteral("keptAt"), QStringLiteral("2026-01-01T00:00:00.000Z"));
         writeFile(QDir(m_state).filePath(kFile), keptFile({older}));
         KeptEntries kept = store();
+        // Offered and corrected: the correction takes its place.
+        const std::optional<KeptEntry> offered = kept.find(7);
+        QVERIFY(offered);
         const KeptEntry edited = entry(QStringLiteral("고친 것"));
-        QVERIFY(kept.keep(7, edited).path);
+        QVERIFY(kept.keep(7, edited, offered->key).path);
         QCOMPARE(kept.find(7), edited);
         // It landed and goes: the older one must not come back.
         kept.drop(7, edited.key);

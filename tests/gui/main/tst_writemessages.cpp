@@ -126,7 +126,17 @@ private slots:
         QTest::newRow("result, not listed")
             << outcome(Kind::NotListed) << result << Box::Plain
             << "상담자료[42]가 현재 목록에 없습니다. 보관된 입력 내용은 그대로 남아 있습니다." << false;
-        QTest::newRow("result, not opened") << outcome(Kind::NotOpened) << result << Box::Error << "서버의 말" << false;
+        WriteOutcome notOpened = outcome(Kind::NotOpened);
+        notOpened.recovered = {};
+        QTest::newRow("result, not opened") << notOpened << result << Box::Error << "서버의 말" << false;
+        WriteOutcome correctionWrittenDown = outcome(Kind::NotOpened);
+        correctionWrittenDown.recovered = {QStringLiteral("/w/OrvaneViewer.recovered.txt"), {}};
+        QTest::newRow("result, a correction written down: the kept entry's fate not read")
+            << correctionWrittenDown << result << Box::Error
+            << "보관해 둔 상담결과가 저장되었는지 확인하지 못해 고친 내용을 저장하지 않았습니다. 고친 내용은 다음 "
+               "파일에 옮겨 두었으며, 확인을 누르면 클립보드에도 복사됩니다. 보관해 둔 결과는 다음 [결과입력] 때 다시 "
+               "확인합니다.\n/w/OrvaneViewer.recovered.txt\n\n메모\n\n서버의 말"
+            << true;
     }
     void outcomeToMessage()
     {

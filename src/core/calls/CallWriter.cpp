@@ -100,6 +100,8 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         case Replacing::Decision::LandedMeanwhile:
             m_kept.drop(id, offered->key);
             return outcomeOf(Kind::AlreadyWritten, id, offered->entry);
+        case Replacing::Decision::HandledElsewhere:
+            return outcomeOf(Kind::HandledElsewhere, id, offered->entry);
         case Replacing::Decision::Unreadable:
             // Not dropped: it is decided at the next 결과입력.
             return outcomeOf(Kind::NotOpened, id, offered->entry, replacing.reason);
@@ -129,6 +131,11 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         m_kept.drop(id, offered->key);
         (void)m_kept.keep(id, entry);
         return reread(outcomeOf(Kind::AlreadyWritten, id, offered->entry));
+    case Replacing::Decision::HandledElsewhere:
+        // Another copy has the entry it corrects in hand: the correction
+        // waits, kept, for the next 결과입력.
+        (void)m_kept.keep(id, entry);
+        return reread(outcomeOf(Kind::HandledElsewhere, id, offered->entry));
     case Replacing::Decision::Unreadable: {
         // Whether the offered entry landed cannot be told now: it stays kept,
         // to be decided at the next 결과입력, and the correction is written
@@ -136,6 +143,8 @@ WriteOutcome CallWriter::enterResult(qint64 id, const Dialog& dialog)
         // that may have landed.
         WriteOutcome unread = outcomeOf(Kind::NotOpened, id, entry.entry, replacing.reason);
         unread.recovered = m_kept.recover(id, entry.entry);
+        if (!unread.recovered.path)
+            unread.kept = m_kept.keep(id, entry); // nowhere else: kept, never lost
         return unread;
     }
     }
@@ -156,17 +165,33 @@ CallWriter::Replacing CallWriter::replaceOffered(qint64 id, const KeptEntry& off
     // Before the dialog the row showed that the offered entry had not landed
     // (or could not tell, and the counsellor saw the note): only a send by
     // another copy since can have landed it. A copy keeps the note it sends
-    // on before it sends; one that dropped the entry after landing it leaves
-    // the row to tell against the send that was offered.
+    // on before it sends.
     const KeptEntries::Found current = m_kept.lookUp(id, offered.key);
-    const KeptEntry sent = current.entry ? *current.entry : offered;
-    const bool sentSince = current.entry ? current.entry->sendKey != offered.sendKey : current.complete;
-    const bool landed =
-        row && sentSince && sent.sentOn && landingOf(*row, offered.entry, *sent.sentOn) == Landing::Landed;
-    if (!landed)
+    using Decision = Replacing::Decision;
+    Decision decision = Decision::Replaced;
+    if (!current.complete) {
+        decision = Decision::Unreadable;
+    } else if (!current.entry) {
+        // Gone from the files: another copy landed, dropped or replaced it.
+        const bool landed = row && offered.sentOn && landingOf(*row, offered.entry, *offered.sentOn) == Landing::Landed;
+        decision = landed ? Decision::LandedMeanwhile : Decision::HandledElsewhere;
+    } else if (current.entry->sendKey != offered.sendKey && current.entry->sentOn && row) {
+        switch (landingOf(*row, offered.entry, *current.entry->sentOn)) {
+        case Landing::Landed:
+            decision = Decision::LandedMeanwhile;
+            break;
+        case Landing::NotLanded:
+            break;
+        case Landing::Unknown:
+            // That copy's send is in doubt: its counsellor decides.
+            decision = Decision::HandledElsewhere;
+            break;
+        }
+    }
+    if (decision == Decision::Replaced)
         change();
     rollback();
-    return {landed ? Replacing::Decision::LandedMeanwhile : Replacing::Decision::Replaced, {}};
+    return {decision, {}};
 }
 
 WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Placed placed)
@@ -203,19 +228,18 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         // Another copy of the program may have sent, landed, dropped or
         // replaced this entry meanwhile: the files tell, read now that the
         // row is locked (a copy keeps the note it sends on before it sends).
-        if (placed.path) {
-            const KeptEntries::Found current = m_kept.lookUp(id, entry.key);
-            // A file that cannot be read this moment proves nothing.
-            if (current.complete && !current.entry) {
-                rollback();
-                const bool landed = entry.sentOn && !failedSends.contains(entry.sendKey)
-                                    && landingOf(*row, entry.entry, *entry.sentOn) == Landing::Landed;
-                return reread(outcomeOf(landed ? Kind::Written : Kind::HandledElsewhere, id, entry.entry));
-            }
-            if (current.entry) {
-                entry.sentOn = current.entry->sentOn;
-                entry.sendKey = current.entry->sendKey;
-            }
+        // An entry no file took is held in memory, and found there.
+        const KeptEntries::Found current = m_kept.lookUp(id, entry.key);
+        // A file that cannot be read this moment proves nothing.
+        if (current.complete && !current.entry) {
+            rollback();
+            const bool landed = entry.sentOn && !failedSends.contains(entry.sendKey)
+                                && landingOf(*row, entry.entry, *entry.sentOn) == Landing::Landed;
+            return reread(outcomeOf(landed ? Kind::Written : Kind::HandledElsewhere, id, entry.entry));
+        }
+        if (current.entry) {
+            entry.sentOn = current.entry->sentOn;
+            entry.sendKey = current.entry->sendKey;
         }
         if (entry.sentOn && !failedSends.contains(entry.sendKey)) {
             switch (landingOf(*row, entry.entry, *entry.sentOn)) {
@@ -225,6 +249,7 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
                 return reread(outcomeOf(Kind::Written, id, entry.entry));
             case Landing::NotLanded:
                 failedSends.insert(entry.sendKey);
+                mayHaveLanded = false;
                 break;
             case Landing::Unknown: {
                 // Never taken as landed, nor sent again by itself.
@@ -237,6 +262,8 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
         }
         if (sends == kMaxSends) {
             rollback();
+            if (entry.sentOn)
+                m_kept.markUnsent(id, entry.key, entry.sendKey);
             WriteOutcome outcome = failed(Kind::NotWritten, reason);
             outcome.contended = reason.isEmpty();
             return outcome;
@@ -280,6 +307,7 @@ WriteOutcome CallWriter::sendResult(qint64 id, KeptEntry entry, KeptEntries::Pla
             reason = appended.reason;
             continue;
         case Sent::Result::Refused:
+            m_kept.markUnsent(id, entry.key, entry.sendKey);
             return failed(Kind::NotWritten, appended.reason);
         }
         const Sent committed = send(statements::commit);

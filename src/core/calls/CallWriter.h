@@ -116,9 +116,14 @@ private:
     // has finished and is seen. `change` is made only when it had not
     // landed; when the row cannot be read, nothing is.
     struct Replacing {
-        enum class Decision { Replaced, LandedMeanwhile, Unreadable };
+        enum class Decision {
+            Replaced,         // `change` made
+            LandedMeanwhile,  // another copy landed it
+            HandledElsewhere, // another copy dropped or replaced it, or its send is in doubt
+            Unreadable,       // the row or the kept files cannot be read now
+        };
         Decision decision;
-        QString reason; // Unreadable: the server's or client's words
+        QString reason; // Unreadable: the server's or client's words (none for the files)
     };
     [[nodiscard]] Replacing replaceOffered(qint64 id, const KeptEntry& offered, const std::function<void()>& change);
     // Whether a kept entry that was sent before has landed, decided from the

@@ -225,12 +225,47 @@ KeptEntries::Found KeptEntries::lookUp(qint64 id, const QString& key)
 {
     if (const auto held = m_inMemory.constFind(id); held != m_inMemory.cend() && held->key == key)
         return {*held, true};
+    // The newest form where a file that took no change still holds an older.
     Found found;
+    QString newestAt;
     for (const QJsonObject& entry : myEntries(&found.complete)) {
-        if (idOf(entry) == id && keyOf(entry) == key)
+        const QString at = entry.value(kKeptAt).toString();
+        if (idOf(entry) == id && keyOf(entry) == key && (!found.entry || at > newestAt)) {
             found.entry = fromJson(entry);
+            newestAt = at;
+        }
     }
     return found;
+}
+
+void KeptEntries::markUnsent(qint64 id, const QString& key, const QString& sendKey)
+{
+    if (auto held = m_inMemory.find(id); held != m_inMemory.end() && held->key == key && held->sendKey == sendKey) {
+        held->sentOn.reset();
+        held->sendKey.clear();
+    }
+    const auto thatSend = [&](const QJsonObject& e) {
+        return isMine(e) && idOf(e) == id && keyOf(e) == key && e.value(kSendKey).toString() == sendKey
+               && !e.value(kSentOn).isNull();
+    };
+    for (Place* place : places()) {
+        const std::optional<KeptFile::Content> content = place->kept.read();
+        if (!content || std::none_of(content->kept.cbegin(), content->kept.cend(), [&](const QJsonValue& v) {
+                return thatSend(v.toObject());
+            }))
+            continue;
+        // A file that takes no change keeps it: the next press asks.
+        (void)place->kept.change([&](KeptFile::Content& c) {
+            for (qsizetype i = 0; i < c.kept.size(); ++i) {
+                QJsonObject e = c.kept.at(i).toObject();
+                if (!thatSend(e))
+                    continue;
+                e.insert(kSentOn, QJsonValue(QJsonValue::Null));
+                e.insert(kSendKey, QString());
+                c.kept.replace(i, e);
+            }
+        });
+    }
 }
 
 KeptEntries::Found KeptEntries::lookUp(qint64 id)

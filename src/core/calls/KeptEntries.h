@@ -66,6 +66,10 @@ public:
     Placed keep(qint64 id, const KeptEntry& entry, const std::optional<QString>& replacing = std::nullopt);
     // The same entry (by key) as it is now; the call's other entries stay.
     Placed update(qint64 id, const KeptEntry& entry);
+    // The entry's send `sendKey` is known not to have landed: where the entry
+    // still holds that send, it reads as never sent again (so that no later
+    // press asks whether it may have landed).
+    void markUnsent(qint64 id, const QString& key, const QString& sendKey);
     // Where the entry with this key lies now: the file, or none (held in
     // memory, or gone).
     [[nodiscard]] Placed placeOf(const QString& key);

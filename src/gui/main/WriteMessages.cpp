@@ -107,6 +107,19 @@ WriteMessage resultMessage(const WriteOutcome& outcome)
                                u"결과는 다음 [결과입력] 때 다시 확인합니다.\n%s\n\n%s\n\n%s",
                                {*outcome.recovered.path, outcome.entry.note, outcome.reason}),
                     true};
+        if (!outcome.recovered.failures.isEmpty())
+            return {
+                WriteMessage::Box::Error,
+                substitute(u"보관해 둔 상담결과가 저장되었는지 확인하지 못해 고친 내용을 저장하지 않았습니다. 파일에도 "
+                           u"옮겨 두지 못해 보관해 두었으며, 확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n%s\n\n%s"
+                           u"\n\n%s",
+                           {failuresText(outcome.recovered.failures), outcome.entry.note, outcome.reason}),
+                true};
+        if (outcome.reason.isEmpty())
+            return {WriteMessage::Box::Error,
+                    QStringLiteral("보관된 상담결과 파일을 지금 읽을 수 없어 아무것도 바꾸지 않았습니다. 잠시 뒤 "
+                                   "[결과입력]을 다시 눌러 주십시오."),
+                    false};
         return {WriteMessage::Box::Error, outcome.reason, false};
     }
     return {};

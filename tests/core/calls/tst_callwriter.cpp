@@ -344,10 +344,8 @@ private slots:
         const qint64 id = addCall(kBefore);
         Window w;
         const ResultEntry entry{.note = QStringLiteral("도착"), .choice = 1};
-        {
-            const ServerChange refusing = refuseUpdatesOf(id);
-            QCOMPARE(w.write(id, entry).kind, Kind::NotWritten);
-        }
+        // Sent on the call's note by a copy killed before it knew the outcome.
+        QVERIFY(w.kept.keep(id, {KeptEntries::newKey(), entry, kBefore, KeptEntries::newKey()}).path);
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='%1',result2=%2 WHERE Id=%3")
                                   .arg(counsellingDb().escape(note))
                                   .arg(result2)
@@ -1129,6 +1127,30 @@ private slots:
         QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/원래 메모"));
     }
 
+    // Two copies offer one kept entry; the second's counsellor confirms it
+    // and it lands (and leaves the files) while the first's dialog is open;
+    // then the first's counsellor confirms it too: it is not sent again.
+    void anOfferedEntryAnotherCopyLandedMeanwhileIsNotSentAgain()
+    {
+        const qint64 id = addCall(kBefore);
+        Window first;
+        Window second;
+        const ResultEntry entry{.note = QStringLiteral("한 번만"), .choice = 2};
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            QCOMPARE(first.write(id, entry).kind, Kind::NotWritten);
+        }
+        WriteOutcome secondTold;
+        const WriteOutcome firstTold = first.write(id, [&](const Offered& shown) {
+            secondTold = second.write(id, confirmOffered());
+            return CallWriter::Answer{Ending::Confirmed, entryOf(shown).value_or(ResultEntry{})};
+        });
+        QCOMPARE(secondTold.kind, Kind::Written);
+        QVERIFY(firstTold.kind == Kind::HandledElsewhere || firstTold.kind == Kind::Written);
+        QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/한 번만"));
+        QVERIFY(!first.kept.find(id) && !second.kept.find(id));
+    }
+
     void twoCopiesOfferingOneKeptEntryWriteItOnce()
     {
         const qint64 id = addCall(kBefore);
@@ -1217,7 +1239,8 @@ private slots:
             }();
             return CallWriter::Answer{Ending::Cancelled, offered->entry};
         });
-        QCOMPARE(cancelled.kind, Kind::Cancelled);
+        // The other copy corrected it: said so, and its correction stays.
+        QCOMPARE(cancelled.kind, Kind::HandledElsewhere);
         const std::optional<KeptEntry> left = second.kept.find(id);
         QVERIFY(left);
         QCOMPARE(left->entry.note, QStringLiteral("고친 것"));

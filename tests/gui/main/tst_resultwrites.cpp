@@ -2,6 +2,8 @@
 // write fails and the close request under an open dialog: through the real
 // windows, against the real counselling server.
 #include "gui/editresult/EditResult.h"
+#include "core/calls/KeptEntries.h"
+#include "core/platform/UserFolders.h"
 #include "core/settings/ProgramFiles.h"
 #include "gui/platform/CloseRequest.h"
 #include "gui/main/CallListModel.h"
@@ -55,6 +57,15 @@ const QString kDoneNotSaved = QStringLiteral("완료처리를 하지 못했습�
 QString storedNote(qint64 id)
 {
     return stored(id, "note");
+}
+
+// An entry for call `id` as a copy of the program killed right after sending
+// it on the note `sentOn` leaves it in the window's kept file.
+void keepSentEntry(const MainWindow& w, qint64 id, const ResultEntry& entry, const QString& sentOn)
+{
+    KeptEntries kept(w.context.CurDir, platform::userStateFolder(),
+                     keptFileNameFor(QCoreApplication::applicationFilePath()), w.context.MyHost, w.context.MyUCode);
+    QVERIFY(kept.keep(id, {KeptEntries::newKey(), entry, sentOn, KeptEntries::newKey()}).path);
 }
 
 } // namespace
@@ -199,7 +210,9 @@ private slots:
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET done=7 WHERE Id=%1").arg(id));
         const qint64 before = selectCount();
         w.bnDone->click();
-        QCOMPARE(selectCount() - before, 2); // the call's row, locked, and the list read again
+        // The calls table's engine (read at the window's first write), the
+        // call's row, locked, and the list read again.
+        QCOMPARE(selectCount() - before, 3);
         QCOMPARE(stored(id, "done"), QStringLiteral("1"));
         QVERIFY(!w.bnDone->isEnabled());
     }
@@ -648,12 +661,9 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        {
-            const ServerChange refusing = refuseUpdatesOf(id);
-            enter(w, {.choice = 1, .note = QStringLiteral("도착한 메모")}, driver);
-        }
-        // As if an earlier statement of it had landed after all; the list on
-        // screen still shows the call without it.
+        keepSentEntry(w, id, {.note = QStringLiteral("도착한 메모"), .choice = 1}, QString());
+        // Its statement landed after all; the list on screen still shows the
+        // call without it.
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/도착한 메모',result2=1 WHERE Id=%1").arg(id));
         QCOMPARE(w.list().text(u"note"), QString());
         // The press the box asked for says it was saved, and opens no empty dialog.
@@ -669,6 +679,26 @@ private slots:
         QCOMPARE(seen.note, QString());
     }
 
+    // A write the server refused is known not to have landed: at the next
+    // press it is offered plainly, whatever another writer did since.
+    void aRefusedKeptNoteIsOfferedWithoutAWarning()
+    {
+        const qint64 id = addCall({});
+        MainWindow w;
+        w.show();
+        ModalDriver driver;
+        {
+            const ServerChange refusing = refuseUpdatesOf(id);
+            enter(w, {.choice = 1, .note = QStringLiteral("거절된 메모")}, driver);
+        }
+        exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/남의 메모' WHERE Id=%1").arg(id));
+        const qsizetype boxesBefore = driver.texts().size();
+        const Seen seen = enter(w, {.choice = 0, .note = QString()}, driver);
+        QCOMPARE(seen.note, QStringLiteral("거절된 메모"));
+        QCOMPARE(driver.texts().mid(boxesBefore), QStringList());
+        QCOMPARE(storedNote(id), QStringLiteral("/남의 메모/거절된 메모"));
+    }
+
     // Sent before, and the note changed by another writer since: the row
     // cannot tell whether it landed, so the box before the dialog asks the
     // counsellor to look at the note; confirming sends it.
@@ -678,10 +708,7 @@ private slots:
         MainWindow w;
         w.show();
         ModalDriver driver;
-        {
-            const ServerChange refusing = refuseUpdatesOf(id);
-            enter(w, {.choice = 1, .note = QStringLiteral("남길 메모")}, driver);
-        }
+        keepSentEntry(w, id, {.note = QStringLiteral("남길 메모"), .choice = 1}, QString());
         exec(counsellingDb(), QStringLiteral("UPDATE admit SET note='/남의 메모' WHERE Id=%1").arg(id));
         const qsizetype boxesBefore = driver.texts().size();
         const Seen seen = enter(w, {.choice = 0, .note = QString()}, driver);

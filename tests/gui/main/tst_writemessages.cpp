@@ -131,6 +131,22 @@ private slots:
         QTest::newRow("result, not opened") << notOpened << result << Box::Error << "서버의 말" << false;
         WriteOutcome correctionWrittenDown = outcome(Kind::NotOpened);
         correctionWrittenDown.recovered = {QStringLiteral("/w/OrvaneViewer.recovered.txt"), {}};
+        WriteOutcome filesUnread = outcome(Kind::NotOpened);
+        filesUnread.recovered = {};
+        filesUnread.reason.clear();
+        QTest::newRow("result, the kept files unreadable: nothing changed")
+            << filesUnread << result << Box::Error
+            << "보관된 상담결과 파일을 지금 읽을 수 없어 아무것도 바꾸지 않았습니다. 잠시 뒤 [결과입력]을 다시 눌러 "
+               "주십시오."
+            << false;
+        WriteOutcome correctionKept = outcome(Kind::NotOpened);
+        correctionKept.recovered = {std::nullopt, {kFull}};
+        QTest::newRow("result, a correction kept: no file took it down")
+            << correctionKept << result << Box::Error
+            << "보관해 둔 상담결과가 저장되었는지 확인하지 못해 고친 내용을 저장하지 않았습니다. 파일에도 옮겨 두지 "
+               "못해 보관해 두었으며, 확인을 누르면 아래 내용이 클립보드에 복사됩니다.\n/w/OrvaneViewer.kept: 디스크에 "
+               "남은 공간이 없습니다.\n\n메모\n\n서버의 말"
+            << true;
         QTest::newRow("result, a correction written down: the kept entry's fate not read")
             << correctionWrittenDown << result << Box::Error
             << "보관해 둔 상담결과가 저장되었는지 확인하지 못해 고친 내용을 저장하지 않았습니다. 고친 내용은 다음 "

@@ -351,8 +351,10 @@ private slots:
         // does not come back either.
         const QString otherState = m_state + QStringLiteral("-2");
         KeptEntries second = store(readOnly, otherState);
+        const std::optional<KeptEntry> offered = second.find(7);
+        QVERIFY(offered);
         const KeptEntry changed = entry(QStringLiteral("고친 메모"));
-        QCOMPARE(second.keep(7, changed).path, QDir(otherState).filePath(kFile));
+        QCOMPARE(second.keep(7, changed, offered->key).path, QDir(otherState).filePath(kFile));
         QCOMPARE(second.find(7), changed);
         second.drop(7, changed.key);
         QCOMPARE(second.find(7), std::nullopt);

@@ -1169,7 +1169,10 @@ private slots:
         const WriteOutcome secondWrite = second.write(id, confirmOffered());
         holder.join();
         QCOMPARE(firstWrite.get().kind, Kind::Written);
-        QVERIFY(secondWrite.kind == Kind::Written || secondWrite.kind == Kind::AlreadyWritten);
+        // The second finds it landed, or, where the first dropped it before the
+        // second read the files, handled by the other copy.
+        QVERIFY(secondWrite.kind == Kind::Written || secondWrite.kind == Kind::AlreadyWritten
+                || secondWrite.kind == Kind::HandledElsewhere);
         QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/남긴 메모"));
         QVERIFY(!first.kept.find(id) && !second.kept.find(id));
     }

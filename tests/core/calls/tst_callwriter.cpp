@@ -784,7 +784,10 @@ private slots:
         });
         QCOMPARE(firstWrite.get().kind, Kind::Written);
         QVERIFY(firstAppending);
-        QCOMPARE(secondTold.kind, Kind::AlreadyWritten);
+        // Told it had landed, or, where the first dropped it before the
+        // second read the files, that the other copy handled it.
+        QVERIFY2(secondTold.kind == Kind::AlreadyWritten || secondTold.kind == Kind::HandledElsewhere,
+                 qPrintable(QString::number(int(secondTold.kind))));
         QCOMPARE(stored(id, "note"), kBefore + QStringLiteral("/원래 메모"));
         const std::optional<KeptEntry> waiting = second.kept.find(id);
         QCOMPARE(waiting.has_value(), !cancel);

@@ -9,6 +9,9 @@
 #   wine_prefix_init       make the prefix (unless there) with a Korean font
 #   wine_run ARGS...       wine64 ARGS... in that prefix
 #   wine_stop              end every wine process of the prefix
+#   wine_session PREFIX    wine_use PREFIX, an X server of its own (xvfb.sh,
+#                          sourced by the caller) and the prefix made; wine
+#                          and the X server end when the script exits
 #   wine_path UNIXPATH     the Windows form of a path (Z:\...)
 #   wine_windows_version V the Windows the prefix claims: win7, win10 (made
 #                          with win10)
@@ -42,6 +45,19 @@ wine_use() {
 wine_run() { "$WINE" "$@"; }
 
 wine_stop() { "$WINESERVER" -k 2>/dev/null || true; }
+
+# shellcheck disable=SC2317  # run by the EXIT trap
+_wine_session_end() {
+    wine_stop
+    xvfb_stop
+}
+
+wine_session() {
+    wine_use "$1"
+    trap _wine_session_end EXIT
+    xvfb_start 1024x768x24 "$TMPDIR/xvfb.log"
+    wine_prefix_init
+}
 
 wine_path() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 

@@ -30,15 +30,7 @@ mkdir -p "$work"
 msi_make "$dist" "$older" Orvane "$work/older.msi"
 msi_make "$dist" "$version" Orvane "$work/this.msi"
 
-wine_use "$work/prefix"
-# shellcheck disable=SC2317  # run by the EXIT trap
-stop() {
-    wine_stop
-    xvfb_stop
-}
-trap stop EXIT
-xvfb_start 1024x768x24 "$TMPDIR/xvfb.log"
-wine_prefix_init
+wine_session "$work/prefix"
 
 failed=0
 # installed: the versions of every "Orvane Viewer" under the installed programs.

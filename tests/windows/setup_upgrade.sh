@@ -30,15 +30,7 @@ mkdir -p "$work"
 nsis_make "$dist" "$older" Orvane "$work/older-setup.exe" >/dev/null
 nsis_make "$dist" "$version" Orvane "$work/this-setup.exe" >/dev/null
 
-wine_use "$work/prefix"
-# shellcheck disable=SC2317  # run by the EXIT trap
-stop() {
-    wine_stop
-    xvfb_stop
-}
-trap stop EXIT
-xvfb_start 1024x768x24 "$TMPDIR/xvfb.log"
-wine_prefix_init
+wine_session "$work/prefix"
 
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvaneViewer'
 settings="$(wine_user_folder appdata)/Orvane Viewer/OrvaneViewer.ini"

@@ -132,6 +132,27 @@ bool runningWrites(int count)
     return false;
 }
 
+// Every append sleeps 3 s on the server, until the change goes.
+ServerChange slowAppends()
+{
+    exec(counsellingDb(),
+         QStringLiteral("CREATE TRIGGER slow_append BEFORE UPDATE ON admit FOR EACH ROW SET @slept=SLEEP(3)"));
+    return ServerChange([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
+}
+
+// Whether an append sleeps in slowAppends' trigger now, within 5 s.
+bool anAppendSleeps()
+{
+    for (int wait = 0; wait < 100; ++wait) {
+        if (scalar(counsellingDb(),
+                   QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE='User sleep'"))
+            == u"1")
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 // Another session holds the call's row, from before this returns, for `time`.
 std::thread holdRow(qint64 id, std::chrono::milliseconds time)
 {
@@ -765,20 +786,12 @@ private slots:
             const ServerChange refusing = refuseUpdatesOf(id);
             QCOMPARE(first.write(id, {.note = QStringLiteral("원래 메모"), .choice = 3}).kind, Kind::NotWritten);
         }
-        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER slow_append BEFORE UPDATE ON admit FOR EACH ROW "
-                                             "SET @slept=SLEEP(3)"));
-        const ServerChange slow([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
+        const ServerChange slow = slowAppends();
         std::future<WriteOutcome> firstWrite;
         bool firstAppending = false;
         const WriteOutcome secondTold = second.write(id, [&](const Offered& shown) {
             firstWrite = std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
-            for (int wait = 0; wait < 100 && !firstAppending; ++wait) {
-                firstAppending = scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM "
-                                                                        "information_schema.PROCESSLIST WHERE "
-                                                                        "STATE='User sleep'"))
-                                 == u"1";
-                QTest::qWait(50);
-            }
+            firstAppending = anAppendSleeps();
             return cancel ? CallWriter::Answer{Ending::Cancelled, shown->entry}
                           : CallWriter::Answer{Ending::Confirmed, {.note = QStringLiteral("고친 메모"), .choice = 3}};
         });
@@ -1098,20 +1111,12 @@ private slots:
             const ServerChange refusing = refuseUpdatesOf(id);
             QCOMPARE(first.write(id, {.note = QStringLiteral("원래 메모"), .choice = 3}).kind, Kind::NotWritten);
         }
-        exec(counsellingDb(), QStringLiteral("CREATE TRIGGER slow_append BEFORE UPDATE ON admit FOR EACH ROW "
-                                             "SET @slept=SLEEP(3)"));
-        const ServerChange slow([] { exec(counsellingDb(), QStringLiteral("DROP TRIGGER slow_append")); });
+        const ServerChange slow = slowAppends();
         std::future<WriteOutcome> firstWrite;
         const ResultEntry correction{.note = QStringLiteral("고친 메모"), .choice = 3};
         const WriteOutcome secondTold = second.write(id, [&](const Offered& shown) {
             firstWrite = std::async(std::launch::async, [&] { return first.write(id, confirmOffered()); });
-            [&] {
-                QTRY_VERIFY_WITH_TIMEOUT(scalar(counsellingDb(), QStringLiteral("SELECT COUNT(*) FROM "
-                                                                                "information_schema.PROCESSLIST WHERE "
-                                                                                "STATE='User sleep'"))
-                                             == u"1",
-                                         5000);
-            }();
+            [&] { QVERIFY(anAppendSleeps()); }();
             return cancel ? CallWriter::Answer{Ending::Cancelled, shown->entry}
                           : CallWriter::Answer{Ending::Confirmed, correction};
         });

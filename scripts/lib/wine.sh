@@ -15,6 +15,8 @@
 #   wine_path UNIXPATH     the Windows form of a path (Z:\...)
 #   wine_windows_version V the Windows the prefix claims: win7, win10 (made
 #                          with win10)
+#   wine_dpi DPI           the display's DPI Windows reports (96 is 100 %,
+#                          144 is 150 %), as its display settings set it
 #   wine_user_folder NAME  the Unix path of a folder of the prefix's user:
 #                          appdata, localappdata, startmenu, desktop
 #
@@ -64,6 +66,13 @@ wine_path() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # wine_windows_version win7|win10: the Windows version the prefix claims.
 wine_windows_version() {
     "$WINE" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null
+    "$WINESERVER" -w
+}
+
+wine_dpi() {
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+    "$WINE" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
     "$WINESERVER" -w
 }
 

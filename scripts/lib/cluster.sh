@@ -32,18 +32,24 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=servers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/servers.sh"
 
-require_settings ORVANE_CLUSTER_NODE1_ADDRESS ORVANE_CLUSTER_NODE2_ADDRESS ORVANE_CLUSTER_NODE3_ADDRESS || return 1
+require_settings ORVANE_CLUSTER_NODE1_ADDRESS ORVANE_CLUSTER_NODE2_ADDRESS ORVANE_CLUSTER_NODE3_ADDRESS \
+    ORVANE_CLUSTER_CHECK_USER || return 1
 
 ORVANE_CLUSTER_STATE="${ORVANE_CLUSTER_STATE:-$ORVANE_ROOT/.state/cluster}"
 ORVANE_CLUSTER_NODES=(1 2 3)
-# The account HAProxy's health check signs in with: no password and no
-# privileges, and only from the proxy's own address.
-ORVANE_CLUSTER_CHECK_USER=orvane_check
 # The node in use holds every program's connection, and after a failover
 # another node holds them all: each node takes as many as the whole centre
 # (and HAProxy sends a node at most this many less room for administrators).
 ORVANE_CLUSTER_MAX_CONNECTIONS=1010
 ORVANE_CLUSTER_PROXY_MAXCONN=1000
+# How soon the nodes give up on one that went silent, and so how long a
+# program's read on another node waits for the cluster's new membership
+# (docs/scale-out.md): suspected after 2 s of silence (Galera's default 5 s),
+# with keep-alives every 0.5 s, a check every 0.25 s and the membership
+# round's messages resent every 0.5 s (without that last one a shorter
+# suspicion left the cluster with no primary component). Shorter still
+# evicted nodes merely paused on a busy shared host.
+ORVANE_CLUSTER_EVS="evs.suspect_timeout=PT2S;evs.keepalive_period=PT0.5S;evs.inactive_check_period=PT0.25S;evs.join_retrans_period=PT0.5S"
 _CLUSTER_PROVIDER=/usr/lib/galera/libgalera_smm.so
 # A joining node copies the data before its socket answers.
 _CLUSTER_JOIN_SECONDS=120
@@ -109,7 +115,7 @@ _cluster_node_args() {
         --wsrep-cluster-address="gcomm://$peers" \
         --wsrep-node-name="node$n" \
         --wsrep-node-address="$address" \
-        --wsrep-provider-options="gmcast.listen_addr=tcp://$address:4567;ist.recv_addr=$address:4568;gcache.size=32M" \
+        --wsrep-provider-options="gmcast.listen_addr=tcp://$address:4567;ist.recv_addr=$address:4568;gcache.size=32M;$ORVANE_CLUSTER_EVS" \
         --wsrep-sst-method=rsync \
         --wsrep-sst-receive-address="$address:4444" \
         --binlog-format=ROW \
@@ -210,8 +216,12 @@ _cluster_start_node() {
 }
 
 _cluster_first_setup() {
-    _db_first_setup "node$1" "$ORVANE_CLUSTER_STATE" "$ORVANE_COUNSELLING_PASSWORD" || return 1
-    cluster_sql "$1" -e "CREATE USER '$ORVANE_CLUSTER_CHECK_USER'@'$ORVANE_COUNSELLING_ADDRESS'"
+    _db_first_setup "node$1" "$ORVANE_CLUSTER_STATE" "$ORVANE_COUNSELLING_PASSWORD" \
+        "$ORVANE_COUNSELLING_DATABASE" || return 1
+    # From the proxy's machine only, as the nodes see its checks: on this one
+    # loopback's own address, which a connection to a node's address leaves
+    # from (the mariadb client cannot choose another).
+    cluster_sql "$1" -e "CREATE USER '$ORVANE_CLUSTER_CHECK_USER'@'127.0.0.1'"
 }
 
 _cluster_state_of() {
@@ -368,6 +378,9 @@ cluster_proxy_config() {
     cat <<CFG
 global
     maxconn 4000
+    # The nodes' health is Galera's own state, read by a script.
+    external-check
+    insecure-fork-wanted
 
 defaults
     mode tcp
@@ -390,10 +403,15 @@ backend nodes
     # others stand by, in order. They are not "backup" servers: a connect
     # the first node refuses can then go to the next one at once.
     balance first
-    option mysql-check user $ORVANE_CLUSTER_CHECK_USER post-41
+    # Healthy while Synced and ready (scripts/lib/cluster-check), not merely
+    # answering a sign-in: a node waking from a freeze or joining takes
+    # connections seconds before it takes statements.
+    option external-check
+    external-check path "/usr/bin:/bin"
+    external-check command $ORVANE_ROOT/scripts/lib/cluster-check
     option srvtcpka
     source $ORVANE_COUNSELLING_ADDRESS
-    default-server inter 1s fastinter 500ms fall 2 rise 2 on-marked-down shutdown-sessions maxconn $ORVANE_CLUSTER_PROXY_MAXCONN
+    default-server inter 500ms fall 2 rise 1 on-marked-down shutdown-sessions maxconn $ORVANE_CLUSTER_PROXY_MAXCONN
 CFG
     for n in "${ORVANE_CLUSTER_NODES[@]}"; do
         printf '    server node%s %s:%s check\n' "$n" "$(_cluster_address "$n")" "$ORVANE_DB_PORT"

@@ -16,12 +16,14 @@
 #                                                    over that socket, UTF-8
 #   db_account ADDRESS PASSWORD [MARIADB ARGS...]    the mariadb client as the
 #                                                    program's account over TCP
+#   db_fixture ADDRESS [MARIADB ARGS...]             the same as the tests'
+#                                                    fixture account
 #   with_addresses < FILE                            FILE with @ORVANE_KEY@ put
 #                                                    in for the settings below
 #
 # Settings, from config/servers.env: ORVANE_DB_PORT, ORVANE_DB_USER, for the
 # directory and the counselling server ORVANE_<SERVER>_ADDRESS, _PASSWORD and
-# _DATABASE, and ORVANE_UNREACHABLE_ADDRESS.
+# _DATABASE, ORVANE_FIXTURE_USER and _PASSWORD, and ORVANE_UNREACHABLE_ADDRESS.
 #
 # Layout of one server below STATEDIR:
 #   STATEDIR/NAME/data/           the data folder
@@ -77,7 +79,7 @@ read_env_file "$ORVANE_ROOT/config/servers.env" || return 1
 require_settings ORVANE_DB_PORT ORVANE_DB_USER \
     ORVANE_DIRECTORY_ADDRESS ORVANE_DIRECTORY_PASSWORD ORVANE_DIRECTORY_DATABASE \
     ORVANE_COUNSELLING_ADDRESS ORVANE_COUNSELLING_PASSWORD ORVANE_COUNSELLING_DATABASE \
-    ORVANE_UNREACHABLE_ADDRESS || return 1
+    ORVANE_UNREACHABLE_ADDRESS ORVANE_FIXTURE_USER ORVANE_FIXTURE_PASSWORD || return 1
 
 _db_dir() { printf '%s/%s' "$2" "$1"; }
 
@@ -178,6 +180,13 @@ db_account() {
         --password="$password" "$@"
 }
 
+db_fixture() {
+    local address="$1"
+    shift
+    mariadb --no-defaults --protocol=TCP -h "$address" -P "$ORVANE_DB_PORT" -u "$ORVANE_FIXTURE_USER" \
+        --password="$ORVANE_FIXTURE_PASSWORD" "$@"
+}
+
 # True when nothing takes connections on ADDRESS at the servers' port; else
 # says so.
 _db_port_free() {
@@ -267,24 +276,38 @@ _db_initialise() {
     fi
 }
 
-# Creates the account and the schema on a freshly initialised server.
+# _db_first_setup NAME STATEDIR PASSWORD DATABASE: on a freshly initialised
+# server, the schema, the program's account with only what it needs for
+# DATABASE (db/grants/: the directory's or a counselling server's) and the
+# tests' fixture account with everything.
 _db_first_setup() {
-    local name="$1" statedir="$2" password="$3" pw
+    local name="$1" statedir="$2" password="$3" database="$4" pw fixture_pw grants
     pw="$(_sql_quote "$password")"
+    fixture_pw="$(_sql_quote "$ORVANE_FIXTURE_PASSWORD")"
+    if [[ "$database" == "$ORVANE_DIRECTORY_DATABASE" ]]; then
+        grants="$ORVANE_ROOT/db/grants/directory.sql"
+    else
+        grants="$ORVANE_ROOT/db/grants/counselling.sql"
+    fi
     if ! db_root "$name" "$statedir" <"$ORVANE_ROOT/db/schema.sql"; then
         say "Loading db/schema.sql into the $name server failed"
         return 1
     fi
-    db_root "$name" "$statedir" <<SQL
+    {
+        cat <<SQL
 -- No anonymous accounts, and root only through the unix socket.
 DELETE FROM mysql.global_priv WHERE User = '' OR (User = 'root' AND Host <> 'localhost');
 DELETE FROM mysql.proxies_priv WHERE Host <> 'localhost';
 FLUSH PRIVILEGES;
 CREATE USER '$ORVANE_DB_USER'@'%' IDENTIFIED BY $pw;
-GRANT ALL PRIVILEGES ON \`velt\`.* TO '$ORVANE_DB_USER'@'%';
-GRANT ALL PRIVILEGES ON \`veltdata\`.* TO '$ORVANE_DB_USER'@'%';
-FLUSH PRIVILEGES;
+CREATE USER '$ORVANE_FIXTURE_USER'@'%' IDENTIFIED BY $fixture_pw;
+GRANT ALL PRIVILEGES ON *.* TO '$ORVANE_FIXTURE_USER'@'%' WITH GRANT OPTION;
 SQL
+        sed -e "s/@ACCOUNT@/'$ORVANE_DB_USER'@'%'/g" -e "s/@DATABASE@/$database/g" "$grants"
+    } | db_root "$name" "$statedir" || {
+        say "Setting up the accounts of the $name server failed"
+        return 1
+    }
 }
 
 # _db_launch NAME ADDRESS STATEDIR SERVER_ARG...: starts the server NAME of
@@ -364,7 +387,7 @@ db_start() {
     _db_launch "$name" "$address" "$statedir" "${server_args[@]}" || return 1
 
     if ((first)); then
-        if ! _db_first_setup "$name" "$statedir" "$password"; then
+        if ! _db_first_setup "$name" "$statedir" "$password" "$database"; then
             db_stop "$name" "$statedir" || true
             return 1
         fi

@@ -212,22 +212,15 @@ private slots:
         QCOMPARE(node, 1);
 
         clusterControl(QStringLiteral("kill"), node);
-        // The window's re-reads after it: the first may find the connection
-        // gone (one message for the counsellor), the next has the list back.
-        int messages = 0;
-        for (int reread = 0; reread < 2; ++reread) {
-            try {
-                w.Q1.refresh();
-            } catch (const DbError& error) {
-                QVERIFY2(error.connectionLost() || error.stage() == DbError::Stage::Connect, qPrintable(error.text()));
-                ++messages;
-            }
-        }
-        QVERIFY(messages <= 1);
+        // The window's first re-read after it finds the connection gone and
+        // has the list back from the next node: no message for the counsellor.
+        w.Q1.refresh();
         QCOMPARE(w.Q1.recordCount(), 2);
         QCOMPARE(w.Q1.idAt(0), first);
         QCOMPARE(w.Q1.integer(u"Id"), current);
-        QCOMPARE(nodeOf(w.C1), 2); // the first of the nodes standing by
+        // One of the nodes standing by: the first of them, unless it is not
+        // Synced yet after the last test's lock, when the proxy skips it.
+        QVERIFY(nodeOf(w.C1) != node);
         // The cluster without it takes writes.
         QCOMPARE(w.writer.markDone(first).kind, Kind::Written);
         QCOMPARE(w.Q1.recordCount(), 1);
@@ -247,7 +240,7 @@ private slots:
         QVERIFY(node > 0);
         // Another counsellor's session holds the call's row on the same node.
         Connection holder;
-        holder.connect(ConnectionProfile::counselling(clusterNodeHost(node)));
+        holder.connect(asFixture(ConnectionProfile::counselling(clusterNodeHost(node))));
         exec(holder, QStringLiteral("START TRANSACTION"));
         exec(holder, QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
 
@@ -277,7 +270,8 @@ private slots:
         if (told.kind == Kind::NotKnown) {
             // The next 결과입력 offers it again; confirmed, it lands once.
             QVERIFY(w.kept.find(id));
-            QCOMPARE(w.write(id).kind, Kind::Written);
+            const WriteOutcome again = w.write(id);
+            QVERIFY2(again.kind == Kind::Written, qPrintable(QString::number(int(again.kind)) + u' ' + again.reason));
         }
         QVERIFY(!w.kept.find(id));
         QCOMPARE(stored(id, "note"), QStringLiteral("/앞/잠긴 동안 쓴 메모"));

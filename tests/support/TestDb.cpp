@@ -18,14 +18,21 @@ Connection counsellingFixture;
 
 } // namespace
 
+ConnectionProfile asFixture(ConnectionProfile profile)
+{
+    profile.account = QString::fromLatin1(fixtureAccount::name);
+    profile.password = QString::fromLatin1(fixtureAccount::password);
+    return profile;
+}
+
 Connection& directoryDb()
 {
-    return connected(directoryFixture, ConnectionProfile::directory());
+    return connected(directoryFixture, asFixture(ConnectionProfile::directory()));
 }
 
 Connection& counsellingDb()
 {
-    return connected(counsellingFixture, ConnectionProfile::counselling(kCounsellingHost));
+    return connected(counsellingFixture, asFixture(ConnectionProfile::counselling(kCounsellingHost)));
 }
 
 void exec(Connection& db, const QString& sql)
@@ -87,7 +94,8 @@ int otherConnections(Connection& db)
     int count = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         count = scalar(db, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                          "WHERE USER='tarnwell' AND ID<>CONNECTION_ID()"))
+                                          "WHERE USER='%1' AND ID<>CONNECTION_ID()")
+                               .arg(QLatin1String(servers::counsellingAccount)))
                     .toInt();
         if (count == 0)
             break;

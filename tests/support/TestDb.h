@@ -20,8 +20,13 @@ inline const QString kUnreachableHost = QString::fromLatin1(addresses::unreachab
 inline const QString kSilentHost = QString::fromLatin1(addresses::silent);
 inline const QString kRelayHost = QString::fromLatin1(addresses::relay);
 
+// The profile with the tests' own account in place of the program's, whose
+// grants allow only what the program does: for setting up tables and for
+// writers other than the program.
+ConnectionProfile asFixture(ConnectionProfile profile);
+
 // The two servers scripts/test starts. Fixtures are written through the
-// program's own connection class, as the account the program uses.
+// program's own connection class, as the tests' own account.
 Connection& directoryDb();
 Connection& counsellingDb();
 

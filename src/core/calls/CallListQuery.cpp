@@ -1,5 +1,7 @@
 #include "core/calls/CallListQuery.h"
 
+#include "core/data/DbError.h"
+
 #include <QScopeGuard>
 
 namespace orvane {
@@ -70,22 +72,45 @@ void CallListQuery::open(const Composer& compose)
     openStatement(std::move(statement));
 }
 
+namespace {
+
+// Runs a read of the list; when it finds the connection lost, runs it once
+// more at once, on a new connection. A read changes nothing, so asking twice
+// is safe; and a server that went away while a new connection answers at
+// once (a cluster's next node behind its proxy) has not failed the
+// counsellor. A second failure is thrown as it is.
+template <typename Read>
+auto readRetryingLostConnection(Read&& read)
+{
+    try {
+        return read();
+    } catch (const DbError& error) {
+        if (!error.connectionLost())
+            throw;
+    }
+    return read();
+}
+
+} // namespace
+
 void CallListQuery::refresh()
 {
     if (!m_query.isOpen()) {
         const auto changed = qScopeGuard([this] { emit currentChanged(); });
         m_rerunKeptCurrent = false;
         replaceList([this] {
-            if (m_compose)
-                m_query.setStatement(m_compose(m_connection));
-            m_query.open(kIdColumn);
+            readRetryingLostConnection([this] {
+                if (m_compose)
+                    m_query.setStatement(m_compose(m_connection));
+                m_query.open(kIdColumn);
+            });
             markNewCalls(false);
         });
         return;
     }
     // The grid is reset only once the new answer is here: a failed re-run
     // leaves the list, its current row and its selection as they were.
-    ResultSet fresh = m_query.fetch(kIdColumn);
+    ResultSet fresh = readRetryingLostConnection([this] { return m_query.fetch(kIdColumn); });
     const qint64 current = m_query.recNo() > 0 ? m_query.integer(kIdColumn) : 0;
     const bool hadCurrent = m_query.recNo() > 0;
     replaceList([&] {

@@ -32,7 +32,9 @@ public:
     void open(const Composer& compose);
     // Runs the same statement again and keeps the current call by its Id (the
     // first row when it is gone). With no list open the composed statement
-    // runs as a fresh open. A failure is thrown; the old list then stays.
+    // runs as a fresh open. A read that finds the connection lost runs once
+    // more at once on a new connection; a failure after that is thrown, and
+    // the old list then stays.
     void refresh();
     // Makes a row current (1-based), as a click in the grid does.
     void setRecNo(int recNo);

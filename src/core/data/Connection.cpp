@@ -95,10 +95,11 @@ void Connection::open(const ConnectionProfile& profile)
     applyTls(handle.get(), profile.tls);
 
     const QByteArray host = codec::toServer(profile.host);
+    const QByteArray account = codec::toServer(profile.account);
     const QByteArray password = codec::toServer(profile.password);
     const QByteArray database = codec::toServer(profile.database);
     // Found rows: an update reports the rows it matched, also those it left unchanged.
-    if (!mysql_real_connect(handle.get(), host.constData(), ConnectionProfile::account, password.constData(),
+    if (!mysql_real_connect(handle.get(), host.constData(), account.constData(), password.constData(),
                             database.constData(), ConnectionProfile::port, nullptr, CLIENT_FOUND_ROWS))
         throw libraryError(handle.get());
     // A server started with autocommit off would keep every write in an open

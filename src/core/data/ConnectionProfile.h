@@ -18,15 +18,15 @@ struct TlsSettings {
     [[nodiscard]] static TlsSettings compiledIn();
 };
 
-// Where a connection goes. Both servers share the port and the account.
+// Where a connection goes, and as whom. Both servers share the port.
 struct ConnectionProfile {
     QString host;
     QString database;
+    QString account;
     QString password;
     TlsSettings tls;
 
     static constexpr unsigned int port = servers::port;
-    static constexpr const char* account = servers::account;
     static constexpr unsigned int connectTimeoutSeconds = 15;
     // Both connections exchange all text in this character set.
     static constexpr const char* characterSet = "euckr";

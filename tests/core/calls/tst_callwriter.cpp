@@ -160,7 +160,7 @@ std::thread holdRow(qint64 id, std::chrono::milliseconds time)
     std::future<void> heldNow = held.get_future();
     std::thread holder([id, time, held = std::move(held)]() mutable {
         Connection other;
-        other.connect(ConnectionProfile::counselling(kCounsellingHost));
+        other.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
         other.execute(QStringLiteral("START TRANSACTION"));
         other.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
         held.set_value();
@@ -175,7 +175,7 @@ std::thread holdRow(qint64 id, std::chrono::milliseconds time)
 // waits on the call's row, which `holder` locks first and keeps locked.
 void killWhileItsWriteWaits(Connection& holder, qint64 id, const QString& words)
 {
-    holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+    holder.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
     holder.execute(QStringLiteral("START TRANSACTION"));
     holder.execute(QStringLiteral("UPDATE admit SET infor1='잠금' WHERE Id=%1").arg(id));
     QProcess program;
@@ -307,6 +307,27 @@ private slots:
         QCOMPARE(w.Q1.recordCount(), 0);
         QVERIFY(!w.kept.find(id));
         QVERIFY(!QFile::exists(keptPath()));
+    }
+
+    // The list's re-read finding its connection gone asks again at once on a
+    // new one: nothing for the counsellor to see. Lost again, it fails, and
+    // the list stays as it was.
+    void listReReadOnALostConnectionIsAskedOnceMore()
+    {
+        const qint64 first = addCall();
+        Relay relay(kRelayHost, kCounsellingHost);
+        Window w(QStringLiteral("C01"), folder.path(), kRelayHost);
+        const qint64 added = addCall();
+        for (const Relay::Cut cut : {Relay::Cut::BeforeQuery, Relay::Cut::AfterCommit}) {
+            relay.arm(cut, QByteArrayLiteral("SELECT *,"));
+            w.Q1.refresh();
+            QVERIFY(relay.cutDone());
+            QVERIFY(w.Q1.lists(first) && w.Q1.lists(added));
+        }
+        serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
+        const auto restart = qScopeGuard([] { serverControl(QStringLiteral("start"), QStringLiteral("counselling")); });
+        QVERIFY_THROWS_EXCEPTION(DbError, w.Q1.refresh());
+        QCOMPARE(w.Q1.recordCount(), 2);
     }
 
     void refusedWriteIsToldAfterTheReReadAndKept()
@@ -654,7 +675,7 @@ private slots:
             relay.arm(Relay::Cut(cut), statement);
             relay.onCut([&other, id, words] {
                 Connection db;
-                db.connect(ConnectionProfile::counselling(kCounsellingHost));
+                db.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
                 runOn(db, other, id, words);
             });
             Round r{id, words, w.write(id, {.note = words, .choice = 2}), occurrences(stored(id, "note"), words)};
@@ -737,7 +758,7 @@ private slots:
             relay.arm(Relay::Cut::AfterCommit);
             relay.onCut([id, statement] {
                 Connection db;
-                db.connect(ConnectionProfile::counselling(kCounsellingHost));
+                db.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
                 db.execute(statement.arg(id));
             });
             const WriteOutcome told = w.write(id, {.note = words, .choice = 4});
@@ -757,7 +778,7 @@ private slots:
             const qint64 id = addCall(kBefore);
             Window w;
             Connection holder;
-            holder.connect(ConnectionProfile::counselling(kCounsellingHost));
+            holder.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
             holder.execute(QStringLiteral("START TRANSACTION"));
             holder.execute(
                 QStringLiteral("UPDATE admit SET result2=4,note=CONCAT(IFNULL(note,''),'/부재중') WHERE Id=%1")
@@ -968,7 +989,7 @@ private slots:
             if (!theirs.isEmpty())
                 relay.onCut([id, theirs, reopens] {
                     Connection other;
-                    other.connect(ConnectionProfile::counselling(kCounsellingHost));
+                    other.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
                     other.execute(QStringLiteral("UPDATE admit SET %1note=CONCAT(note,'%2') WHERE Id=%3")
                                       .arg(reopens ? QStringLiteral("result2=3,done=0,") : QString(), theirs)
                                       .arg(id));
@@ -1080,7 +1101,7 @@ private slots:
             relay.arm(Relay::Cut(cut), QByteArrayLiteral("UPDATE admit SET done"));
             relay.onCut([id] {
                 Connection other;
-                other.connect(ConnectionProfile::counselling(kCounsellingHost));
+                other.connect(asFixture(ConnectionProfile::counselling(kCounsellingHost)));
                 other.execute(
                     QStringLiteral("UPDATE admit SET result2=3,done=0,note=CONCAT(note,'/다시 엶') WHERE Id=%1")
                         .arg(id));

@@ -37,7 +37,7 @@ QList<QList<qint64>> libraryLengths(const QByteArray& statement)
     const unsigned int tcp = MYSQL_PROTOCOL_TCP;
     mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, ConnectionProfile::characterSet);
     mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
-    if (!mysql_real_connect(handle.get(), qPrintable(profile.host), ConnectionProfile::account,
+    if (!mysql_real_connect(handle.get(), qPrintable(profile.host), qPrintable(profile.account),
                             profile.password.toUtf8().constData(), qPrintable(profile.database), profile.port, nullptr,
                             0)
         || mysql_real_query(handle.get(), statement.constData(), static_cast<unsigned long>(statement.size())) != 0)

@@ -43,8 +43,10 @@ bool serverRuns(const ConnectionProfile& profile, const char* statement)
     const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
     const unsigned int tcp = MYSQL_PROTOCOL_TCP;
     mysql_options(handle.get(), MYSQL_OPT_PROTOCOL, &tcp);
-    if (!mysql_real_connect(handle.get(), profile.host.toLatin1().constData(), ConnectionProfile::account,
-                            profile.password.toLatin1().constData(), nullptr, ConnectionProfile::port, nullptr, 0))
+    // As the tests' own account, which sees every session's statement.
+    const ConnectionProfile fixture = asFixture(profile);
+    if (!mysql_real_connect(handle.get(), fixture.host.toLatin1().constData(), fixture.account.toLatin1().constData(),
+                            fixture.password.toLatin1().constData(), nullptr, ConnectionProfile::port, nullptr, 0))
         return false;
     const QByteArray sql =
         QByteArrayLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO='") + statement + '\'';

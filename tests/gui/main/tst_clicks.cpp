@@ -80,7 +80,7 @@ private slots:
         holder.setProcessChannelMode(QProcess::ForwardedChannels);
         holder.start(QStringLiteral("mariadb"),
                      {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"), QStringLiteral("-h"),
-                      kCounsellingHost, QStringLiteral("-u"), QString::fromLatin1(servers::account),
+                      kCounsellingHost, QStringLiteral("-u"), QString::fromLatin1(servers::counsellingAccount),
                       QStringLiteral("--password=") + QString::fromLatin1(servers::counsellingPassword),
                       QString::fromLatin1(servers::counsellingDatabase), QStringLiteral("-e"),
                       QStringLiteral("BEGIN; SELECT Id FROM admit WHERE Id=%1 FOR UPDATE; SELECT SLEEP(3); COMMIT;")

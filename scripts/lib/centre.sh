@@ -6,7 +6,11 @@
 #       reads FILE's KEY=value lines (# starts a comment; CR LF ends are
 #       taken): CENTRE (the centre's name: letters, digits, -), and any of
 #       DIRECTORY_HOST, TLS_REQUIRED, TLS_CA_FILE, COMPANY (the CMake
-#       settings ORVANE_...), SIGN_CERT, SIGN_KEY, SIGN_TIMESTAMP. Sets
+#       settings ORVANE_...), the centre's own accounts and databases
+#       DIRECTORY_USER, DIRECTORY_PASSWORD, DIRECTORY_DATABASE,
+#       COUNSELLING_USER, COUNSELLING_PASSWORD, COUNSELLING_DATABASE (the
+#       CMake settings ORVANE_CENTRE_...; the value is everything after the
+#       first =, taken as it is), SIGN_CERT, SIGN_KEY, SIGN_TIMESTAMP. Sets
 #       CENTRE_NAME, CENTRE_SETTINGS (the -D settings, an array),
 #       CENTRE_SIGN_CERT, CENTRE_SIGN_KEY and CENTRE_SIGN_TIMESTAMP; says
 #       what is wrong and exits with 2 on a line it does not take.
@@ -38,6 +42,13 @@ centre_read() {
             CENTRE_NAME="$value"
             ;;
         DIRECTORY_HOST | TLS_REQUIRED | TLS_CA_FILE | COMPANY) CENTRE_SETTINGS+=("-DORVANE_$key=$value") ;;
+        DIRECTORY_USER | DIRECTORY_PASSWORD | DIRECTORY_DATABASE | COUNSELLING_USER | COUNSELLING_PASSWORD | COUNSELLING_DATABASE)
+            if [[ -z "$value" ]]; then
+                say "$1:$number: $key is empty"
+                exit 2
+            fi
+            CENTRE_SETTINGS+=("-DORVANE_CENTRE_$key=$value")
+            ;;
         SIGN_CERT) CENTRE_SIGN_CERT="$value" ;;
         SIGN_KEY) CENTRE_SIGN_KEY="$value" ;;
         SIGN_TIMESTAMP) CENTRE_SIGN_TIMESTAMP="$value" ;;

@@ -26,6 +26,13 @@
 --   sed -e "s/@ACCOUNT@/'tarnwell'@'%'/g" -e 's/@DIRECTORY@/velt/g' \
 --       -e 's/@GUARD@/veltsign/g' db/signin-guard.sql | mariadb -u root -p
 --
+-- What it does not do: the sign-in statement carries the password as text,
+-- and MariaDB shows an account the statements its own other sessions run
+-- (information_schema.PROCESSLIST, no privilege needed). Someone holding the
+-- program's account who watches that list while managers sign in still
+-- collects their passwords one by one; the guard stops listing them all at
+-- once. docs/deployment.md says what limits the rest.
+--
 -- Running it again does no harm: it replaces what it made before. The last
 -- statement lists the account's grants; nothing in that list may reach
 -- @DIRECTORY@ (see "What is left to check" at the end).

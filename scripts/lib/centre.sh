@@ -10,7 +10,8 @@
 #       DIRECTORY_USER, DIRECTORY_PASSWORD, DIRECTORY_DATABASE,
 #       COUNSELLING_USER, COUNSELLING_PASSWORD, COUNSELLING_DATABASE (the
 #       CMake settings ORVANE_CENTRE_...; the value is everything after the
-#       first =, taken as it is), SIGN_CERT, SIGN_KEY, SIGN_TIMESTAMP. Sets
+#       first =, taken as it is: printable ASCII, no blank at either end),
+#       SIGN_CERT, SIGN_KEY, SIGN_TIMESTAMP. Sets
 #       CENTRE_NAME, CENTRE_SETTINGS (the -D settings, an array),
 #       CENTRE_SIGN_CERT, CENTRE_SIGN_KEY and CENTRE_SIGN_TIMESTAMP; says
 #       what is wrong and exits with 2 on a line it does not take.
@@ -43,8 +44,11 @@ centre_read() {
             ;;
         DIRECTORY_HOST | TLS_REQUIRED | TLS_CA_FILE | COMPANY) CENTRE_SETTINGS+=("-DORVANE_$key=$value") ;;
         DIRECTORY_USER | DIRECTORY_PASSWORD | DIRECTORY_DATABASE | COUNSELLING_USER | COUNSELLING_PASSWORD | COUNSELLING_DATABASE)
-            if [[ -z "$value" ]]; then
-                say "$1:$number: $key is empty"
+            # Compiled in byte for byte as the program sends them: printable
+            # ASCII (the program reads them as Latin-1), and no blank at
+            # either end (CMake drops one given on its command line).
+            if [[ ! "$value" =~ ^[!-~]([\ -~]*[!-~])?$ ]]; then
+                say "$1:$number: $key must be printable ASCII without blanks at either end"
                 exit 2
             fi
             CENTRE_SETTINGS+=("-DORVANE_CENTRE_$key=$value")

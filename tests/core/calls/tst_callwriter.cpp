@@ -589,21 +589,27 @@ private slots:
     void landedWriteWhoseRereadFailsIsToldSaved_data()
     {
         QTest::addColumn<bool>("done");
-        QTest::addColumn<bool>("cutConnection"); // else the list statement fails
-        QTest::newRow("result, list statement fails") << false << false;
-        QTest::newRow("done mark, list statement fails") << true << false;
-        QTest::newRow("result, connection gone after the answer") << false << true;
-        QTest::newRow("done mark, connection gone after the answer") << true << true;
+        QTest::addColumn<bool>("cutConnection"); // after the answer that makes it land
+        QTest::addColumn<bool>("listFails");     // the list statement refused, on any connection
+        for (const bool done : {false, true}) {
+            const char* what = done ? "done mark" : "result";
+            QTest::addRow("%s, list statement fails", what) << done << false << true;
+            QTest::addRow("%s, connection gone after the answer, the list fails on a new one", what)
+                << done << true << true;
+            QTest::addRow("%s, connection gone after the answer, a new one reads the list", what)
+                << done << true << false;
+        }
     }
     void landedWriteWhoseRereadFailsIsToldSaved()
     {
         QFETCH(bool, done);
         QFETCH(bool, cutConnection);
+        QFETCH(bool, listFails);
         addCounsellor(QStringLiteral("C01"), QStringLiteral("김상담"), QStringLiteral("01012345678"));
         const qint64 id = addCall(kBefore);
         addCall(); // still listed after the done mark, so the list's lookups run
         std::optional<ServerChange> trigger;
-        if (!cutConnection) {
+        if (listFails) {
             // A second row for the counsellor's code: the list statement's
             // lookup then returns two rows and the server refuses it.
             exec(counsellingDb(), QStringLiteral("CREATE TRIGGER second_counsellor AFTER UPDATE ON admit FOR EACH ROW "
@@ -617,8 +623,15 @@ private slots:
             relay.arm(Relay::Cut::AfterAnswer, QByteArrayLiteral("COMMIT"));
         const WriteOutcome told =
             done ? w.writer.markDone(id) : w.write(id, {.note = QStringLiteral("뒤"), .choice = 2});
-        QCOMPARE(told.kind, Kind::WrittenListNotRead);
-        QVERIFY(!told.reason.isEmpty());
+        QVERIFY(relay.cutDone() == cutConnection);
+        if (listFails) {
+            QCOMPARE(told.kind, Kind::WrittenListNotRead);
+            QVERIFY(!told.reason.isEmpty());
+        } else {
+            // The lost connection's re-read asked again on a new one.
+            QCOMPARE(told.kind, Kind::Written);
+            QCOMPARE(w.Q1.recordCount(), done ? 1 : 2);
+        }
         QCOMPARE(stored(id, done ? "done" : "note"), done ? QStringLiteral("1") : kBefore + QStringLiteral("/뒤"));
         QVERIFY(!w.kept.find(id)); // nothing to send again
     }

@@ -435,19 +435,28 @@ private slots:
         MainWindow w;
         w.show();
         w.Timer1->stop();
-        // The program's session is ended from outside; the next statement fails.
-        exec(counsellingDb(),
-             QStringLiteral("KILL %1").arg(scalar(
-                 counsellingDb(),
-                 QStringLiteral(
-                     "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
-                     "AND DB='veltdata'"))));
+        // The program's session is ended from outside; its next statement
+        // finds the connection lost.
+        const auto killSession = [] {
+            exec(counsellingDb(),
+                 QStringLiteral("KILL %1").arg(scalar(
+                     counsellingDb(),
+                     QStringLiteral(
+                         "SELECT ID FROM information_schema.PROCESSLIST WHERE USER='tarnwell' AND ID<>CONNECTION_ID() "
+                         "AND DB='veltdata'"))));
+        };
+        killSession();
         ModalDriver driver;
+        // 다시보기 reads the list again on a new session: no box.
         w.bnRefresh->click();
-        QCOMPARE(driver.messages().size(), 1);
+        QCOMPARE(driver.messages().size(), 0);
+        QCOMPARE(w.list().recordCount(), 2);
+        // 결과입력 reads it before the dialog, again on a new session, and
+        // the note is escaped by that one.
+        killSession();
         const QString hostile = QStringLiteral("\\'),done=1,result2=4 #");
         enter(w, {.choice = 1, .note = hostile}, driver);
-        QCOMPARE(driver.messages().size(), 1);
+        QCOMPARE(driver.messages().size(), 0);
         QCOMPARE(storedNote(id), QStringLiteral("/앞/") + hostile);
         QCOMPARE(stored(id, "result2"), QStringLiteral("1"));
         QCOMPARE(storedNote(other), QStringLiteral("/다른 통화"));

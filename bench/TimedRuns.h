@@ -44,6 +44,25 @@ inline double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The tail of a set of latencies: the nearest-rank 99th percentile from 100
+// values on; below that a 99th percentile would be the largest value or a
+// guess, so the largest is given and called so.
+struct Tail {
+    double ms = 0;
+    const char* kind = "max";
+};
+
+inline Tail tail(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    if (values.size() < 100)
+        return {values.back(), "max"};
+    const auto rank = (99 * values.size() + 99) / 100;
+    return {values[rank - 1], "p99"};
+}
+
 // Paced mode (ORVANE_BENCH_PACED=1): the script says when to time a run,
 // so that the runs of two programs can alternate one by one and a machine
 // that slows down for a few seconds slows both alike.

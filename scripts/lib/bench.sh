@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What scripts/bench and scripts/load share: the Release build of bench/ and
-# reading the benchmark programs' lines. Source this file; it defines
-# functions and runs nothing.
+# The Release build of bench/, shared by scripts/bench and scripts/load
+# (through scripts/lib/load.sh), and reading scripts/bench's programs'
+# KEY=value lines (load_clients prints its own tables). Source this file; it
+# defines functions and runs nothing.
 #
 #   build_bench TARGET...   builds the targets in ${ORVANE_BENCH_BUILD:-build/bench}
 #                           with ${ORVANE_BENCH_JOBS:-2} jobs; sets build to the folder

@@ -405,13 +405,16 @@ backend nodes
     balance first
     # Healthy while Synced and ready (scripts/lib/cluster-check), not merely
     # answering a sign-in: a node waking from a freeze or joining takes
-    # connections seconds before it takes statements.
+    # connections seconds before it takes statements. Taken back after four
+    # good checks half a second apart: a node waking from a freeze answers
+    # with the state it had before it for most of a second (0.77 s
+    # measured), until it notices it was left behind.
     option external-check
     external-check path "/usr/bin:/bin"
     external-check command $ORVANE_ROOT/scripts/lib/cluster-check
     option srvtcpka
     source $ORVANE_COUNSELLING_ADDRESS
-    default-server inter 500ms fall 2 rise 1 on-marked-down shutdown-sessions maxconn $ORVANE_CLUSTER_PROXY_MAXCONN
+    default-server inter 500ms fall 2 rise 4 on-marked-down shutdown-sessions maxconn $ORVANE_CLUSTER_PROXY_MAXCONN
 CFG
     for n in "${ORVANE_CLUSTER_NODES[@]}"; do
         printf '    server node%s %s:%s check\n' "$n" "$(_cluster_address "$n")" "$ORVANE_DB_PORT"

@@ -208,8 +208,15 @@ Relay::Relay(const QString& listenHost, const QString& serverHost)
             __FILE__, __LINE__);
     listener->moveToThread(m_thread);
     QObject::connect(listener, &QTcpServer::newConnection, listener, [listener, serverHost, state = m_state] {
-        while (QTcpSocket* program = listener->nextPendingConnection())
+        while (QTcpSocket* program = listener->nextPendingConnection()) {
+            if (state->connectionsToCut.fetch_sub(1) > 0) {
+                program->abort();
+                program->deleteLater();
+                continue;
+            }
+            state->connectionsToCut = 0;
             (new Pair(program, serverHost, state))->setParent(listener);
+        }
     });
     QObject::connect(m_thread, &QThread::finished, listener, &QObject::deleteLater);
     m_thread->start();

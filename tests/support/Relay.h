@@ -42,6 +42,9 @@ public:
     Relay& operator=(const Relay&) = delete;
 
     void arm(Cut cut, const QByteArray& statementStart = QByteArrayLiteral("UPDATE admit"));
+    // The next `count` connections are cut as soon as they are made, before
+    // the server's greeting, as a server going down cuts those it still took.
+    void cutNextConnections(int count) { m_state->connectionsToCut = count; }
     // Runs at the cut, once the server's side is gone and before the
     // program learns of it (or after 300 ms, when it waits on something the
     // program's session still holds): another session's statement "between
@@ -55,6 +58,7 @@ public:
     struct State {
         std::atomic<int> armed{-1}; // a Cut, or -1
         std::atomic<bool> done{false};
+        std::atomic<int> connectionsToCut{0};
         std::mutex mutex;
         QByteArray statementStart;
         std::function<void()> onCut;

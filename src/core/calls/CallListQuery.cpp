@@ -4,6 +4,9 @@
 
 #include <QScopeGuard>
 
+#include <chrono>
+#include <thread>
+
 namespace orvane {
 
 namespace {
@@ -74,11 +77,17 @@ void CallListQuery::open(const Composer& compose)
 
 namespace {
 
+// A server going down still takes connections for some milliseconds and
+// then cuts them in their handshake; behind a cluster's proxy the next node
+// answers by then.
+constexpr auto kHandshakeCutWait = std::chrono::milliseconds(200);
+
 // Runs a read of the list; when it finds the connection lost, runs it once
 // more at once, on a new connection. A read changes nothing, so asking twice
 // is safe; and a server that went away while a new connection answers at
 // once (a cluster's next node behind its proxy) has not failed the
-// counsellor. A second failure is thrown as it is.
+// counsellor. Should that new connection be cut in its handshake, it is made
+// once more a moment later. Any other failure is thrown as it is.
 template <typename Read>
 auto readRetryingLostConnection(Read&& read)
 {
@@ -88,6 +97,13 @@ auto readRetryingLostConnection(Read&& read)
         if (!error.connectionLost())
             throw;
     }
+    try {
+        return read();
+    } catch (const DbError& error) {
+        if (error.stage() != DbError::Stage::Connect || !error.connectionLost())
+            throw;
+    }
+    std::this_thread::sleep_for(kHandshakeCutWait);
     return read();
 }
 

@@ -324,6 +324,18 @@ private slots:
             QVERIFY(relay.cutDone());
             QVERIFY(w.Q1.lists(first) && w.Q1.lists(added));
         }
+        // The new connection cut in its handshake, as a server going down
+        // cuts the ones it still took: made once more a moment later.
+        relay.arm(Relay::Cut::BeforeQuery, QByteArrayLiteral("SELECT *,"));
+        relay.cutNextConnections(1);
+        w.Q1.refresh();
+        QVERIFY(w.Q1.lists(first) && w.Q1.lists(added));
+        // Cut again: the re-read fails, with the list as it was.
+        relay.arm(Relay::Cut::BeforeQuery, QByteArrayLiteral("SELECT *,"));
+        relay.cutNextConnections(2);
+        QVERIFY_THROWS_EXCEPTION(DbError, w.Q1.refresh());
+        QCOMPARE(w.Q1.recordCount(), 2);
+        relay.cutNextConnections(0);
         serverControl(QStringLiteral("stop"), QStringLiteral("counselling"));
         const auto restart = qScopeGuard([] { serverControl(QStringLiteral("start"), QStringLiteral("counselling")); });
         QVERIFY_THROWS_EXCEPTION(DbError, w.Q1.refresh());

@@ -41,7 +41,7 @@
 #include "core/platform/TextCodec.h"
 #include "gui/Fonts.h"
 #include "gui/main/Main.h"
-#include "gui/main/SignInContext.h"
+#include "gui/SignInContext.h"
 
 #include <QApplication>
 #include <QFile>

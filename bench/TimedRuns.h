@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,7 @@ void serveCommands(Run&& run)
     }
 }
 
+#ifndef _WIN32
 // CPU time this process has used so far (user and system), in ms.
 inline double cpuMs()
 {
@@ -98,5 +101,6 @@ inline double cpuMs()
     const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+#endif
 
 } // namespace bench

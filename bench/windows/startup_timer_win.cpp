@@ -7,6 +7,8 @@
 //
 //   orvane-startup-timer RUNS FOLDER PROGRAM...
 //     FOLDER   the working folder every program starts in
+#include "../TimedRuns.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -78,13 +80,6 @@ double timeOne(const std::wstring& program, const std::wstring& folder)
     return elapsed;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -109,13 +104,13 @@ int wmain(int argc, wchar_t** argv)
             times[which].push_back(ms);
         }
     }
-    const double floor = median(times[0]);
+    const double floor = bench::median(times[0]);
     std::wprintf(L"%-28ls %10ls %10ls %10ls %8ls\n", L"program", L"median ms", L"fastest", L"slowest", L"ratio");
     for (std::size_t i = 0; i < programs.size(); ++i) {
         std::wstring name = programs[i].substr(programs[i].find_last_of(L"\\/") + 1);
         const auto [fastest, slowest] = std::minmax_element(times[i].begin(), times[i].end());
-        std::wprintf(L"%-28ls %10.0f %10.0f %10.0f %8.2f\n", name.c_str(), median(times[i]), *fastest, *slowest,
-                     median(times[i]) / floor);
+        std::wprintf(L"%-28ls %10.0f %10.0f %10.0f %8.2f\n", name.c_str(), bench::median(times[i]), *fastest, *slowest,
+                     bench::median(times[i]) / floor);
     }
     return 0;
 }

@@ -209,12 +209,15 @@ Relay::Relay(const QString& listenHost, const QString& serverHost)
     listener->moveToThread(m_thread);
     QObject::connect(listener, &QTcpServer::newConnection, listener, [listener, serverHost, state = m_state] {
         while (QTcpSocket* program = listener->nextPendingConnection()) {
-            if (state->connectionsToCut.fetch_sub(1) > 0) {
+            // Taken one by one, never below zero: the test may set a new count meanwhile.
+            int toCut = state->connectionsToCut;
+            while (toCut > 0 && !state->connectionsToCut.compare_exchange_weak(toCut, toCut - 1)) {
+            }
+            if (toCut > 0) {
                 program->abort();
                 program->deleteLater();
                 continue;
             }
-            state->connectionsToCut = 0;
             (new Pair(program, serverHost, state))->setParent(listener);
         }
     });
